@@ -1,7 +1,10 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
 
+#include <algorithm>
+
 #include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Renderer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 
 namespace LustrinEngine {
@@ -16,6 +19,18 @@ public:
 };
 LTG_IMPLEMENT_RTTI(RendererSystem, RendererSystemRTTI, "RendererSystem")
 LTG_CLASS_RTTI(RenderSystem, System, "RenderSystem", "LustrinEngine::RenderSystem")
+
+void RendererSystem::onNotifyComponentAdded(Component* component) {
+    RTTI* wanted = getRendererRtti();
+    if (!component || !wanted || !component->getRTTI() || !component->getRTTI()->isDerivedFrom(wanted)) return;
+    Renderer* r = static_cast<Renderer*>(component);
+    if (std::find(m_renderers.begin(), m_renderers.end(), r) == m_renderers.end()) m_renderers.push_back(r);
+}
+
+void RendererSystem::onNotifyComponentRemoved(Component* component) {
+    m_renderers.erase(std::remove(m_renderers.begin(), m_renderers.end(), static_cast<Renderer*>(component)),
+                      m_renderers.end());
+}
 
 void RenderSystem::_makeCurrentRT(RenderTexture* texture) {
     if (texture == m_currentRT) return;

@@ -4,10 +4,14 @@
 // carries the compatibility-scene flag.  Render targets, effect-node lists
 // and command buffers are added by the render framework.
 
+#include <vector>
+
 #include "scene_engine/Runtime/Engine/LustrinFramework/System.h"
 
 namespace LustrinEngine {
 
+class Camera;
+class Renderer;
 class RenderTexture;
 
 class RendererSystem : public System {
@@ -15,9 +19,19 @@ class RendererSystem : public System {
 public:
     virtual void updateResource() {}
     virtual void onRender() {}
-    void onNotifyComponentAdded(Component*) override {}
-    void onNotifyComponentRemoved(Component*) override {}
+    // Collects the added components whose class derives from getRendererRtti.
+    void onNotifyComponentAdded(Component* component) override;
+    void onNotifyComponentRemoved(Component* component) override;
     void onUpdate(double) override {}
+    // The renderer class this system collects; none for the base.
+    virtual RTTI* getRendererRtti() const { return nullptr; }
+    // Whether the renderer is drawn for the camera.
+    virtual bool onPreCommit(Camera*, Renderer*) { return true; }
+    const std::vector<Renderer*>& getRenderers() const { return m_renderers; }
+
+protected:
+    // Not owned: a renderer leaves the list when it is removed from the scene.
+    std::vector<Renderer*> m_renderers;
 };
 
 class RenderSystem : public System {

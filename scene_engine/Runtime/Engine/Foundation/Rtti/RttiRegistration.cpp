@@ -34,6 +34,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Geometry/BuiltinGeometry.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Mesh/Mesh.h"
 #include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
+#include "scene_engine/Runtime/Engine/2DModule/Sprite2DRenderer.h"
+#include "scene_engine/Runtime/Engine/3DModule/MeshRenderer.h"
 #include "scene_engine/Runtime/Engine/3DModule/SeqMesh.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
@@ -163,6 +165,13 @@ void initAllRttis() {
     InitRTTIOnStart<NodeExclusionSystem, System>();
     // ... ShadowMapSystem
     InitRTTIOnStart<RendererSystem, System>();
+    InitRTTIOnStart<Renderer, Component>();
+    InitRTTIOnStart<MeshRenderer, Renderer>();
+    InitRTTIOnStart<SeqMeshRenderer, Renderer>();
+    InitRTTIOnStart<Sprite2DRenderer, Renderer>();
+    InitRTTIOnStart<MeshRendererSystem, RendererSystem>();
+    InitRTTIOnStart<SeqMeshRendererSystem, RendererSystem>();
+    InitRTTIOnStart<Sprite2DRendererSystem, RendererSystem>();
     // RenderState ... MaterialPropertyBlock, LuaManager
     InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
     InitRTTIOnStart<EventCenter, Object>();
