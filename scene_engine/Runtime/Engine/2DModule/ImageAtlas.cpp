@@ -39,6 +39,9 @@ LTG_CLASS_RTTI(TextureAtlas, Object, "TextureAtlas", "LustrinEngine::TextureAtla
 
 // ---------------------------------------------------------------- image atlases
 
+ImageAtlasBase::ImageAtlasBase() = default;
+ImageAtlasBase::~ImageAtlasBase() = default;
+
 void ImageAtlasBase::addFrame(ImageFrame* frame) { m_frames.pushBack(Variant(static_cast<Object*>(frame))); }
 
 void ImageAtlasBase::insertFrame(int index, ImageFrame* frame) {
@@ -109,6 +112,9 @@ void TextureFrame::setPixelRect(const Rect& r) {
     m_pixelRect = r;
     m_rect = Vector4f(r.x, r.y, r.x + r.width, r.y + r.height);
 }
+
+TextureAtlas::TextureAtlas() = default;
+TextureAtlas::~TextureAtlas() = default;
 
 void TextureAtlas::addFrame(unsigned short index, const TextureFrame* frame) {
     if (!frame) return;

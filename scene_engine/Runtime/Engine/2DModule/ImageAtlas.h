@@ -49,6 +49,7 @@ private:
 class ImageAtlasBase : public Object {
     LTG_DECLARE_RTTI(ImageAtlasBase)
 public:
+    ImageAtlasBase();
     void addFrame(ImageFrame* frame);
     void insertFrame(int index, ImageFrame* frame);
     // At least 1: an atlas without frames shows its whole image.
@@ -70,6 +71,8 @@ public:
     bool needsLoad() const { return m_needsLoad; }
 
 protected:
+    ~ImageAtlasBase() override;
+
     Vector m_frames;
     SharePtr<Texture> m_texture;
     bool m_needsLoad = true;
@@ -123,6 +126,7 @@ public:
 class TextureAtlas : public Object {
     LTG_DECLARE_RTTI(TextureAtlas)
 public:
+    TextureAtlas();
     // Stores a copy; before `index` when inside the list, else appended.
     void addFrame(unsigned short index, const TextureFrame* frame);
     TextureFrame* getFrame(int index) const;
@@ -139,6 +143,9 @@ public:
     void setFrames(const Vector& frames) { m_frames = frames; }
     const Vector2f& getAtlasSize() const { return m_atlasSize; }
     void setAtlasSize(const Vector2f& s) { m_atlasSize = s; }
+
+protected:
+    ~TextureAtlas() override;
 
 private:
     SharePtr<Texture> m_texture;

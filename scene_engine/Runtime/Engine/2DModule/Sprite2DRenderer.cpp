@@ -37,6 +37,7 @@ LTG_CLASS_RTTI(Sprite2DRendererSystem, RendererSystem, "Sprite2DRendererSystem",
                "LustrinEngine::Sprite2DRendererSystem")
 
 Sprite2DRenderer::Sprite2DRenderer() = default;
+Sprite2DRenderer::~Sprite2DRenderer() = default;
 
 void Sprite2DRenderer::setStretchMode(LTGStretchMode mode) {
     if (mode == m_stretchMode) return;

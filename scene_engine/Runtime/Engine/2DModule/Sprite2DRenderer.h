@@ -63,6 +63,9 @@ public:
     void onUpdateSprite2D();
     void buildGeometryMesh(const PrimitiveVector<Vector2f>& posArray, const PrimitiveVector<Vector2f>& uvArray);
 
+protected:
+    ~Sprite2DRenderer() override;
+
 private:
     SharePtr<Texture> m_baseTexture;
     LTGStretchMode m_stretchMode = LTGStretchMode::fit;

@@ -198,6 +198,8 @@ void initAllRttis() {
     // ... VertexAttribType
     InitRTTIOnStart<LTGVertexAttribType, LTGVertexAttribType>();
     InitRTTIOnStart<LTGPrimitive, LTGPrimitive>();
+    InitRTTIOnStart<LTGRotateType, LTGRotateType>();
+    InitRTTIOnStart<LTGStretchMode, LTGStretchMode>();
     InitRTTIOnStart<LTGPixelFormat, LTGPixelFormat>();
     InitRTTIOnStart<LTGDataType, LTGDataType>();
     InitRTTIOnStart<LTGTextureType, LTGTextureType>();
