@@ -1235,6 +1235,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GlSampled, ::testing::Bool(),
 
 // ---------------------------------------------------------------- meshes on GL
 
+#include "scene_engine/Runtime/Engine/2DModule/Sprite2DRenderer.h"
 #include "scene_engine/Runtime/Engine/3DModule/SeqMesh.h"
 
 namespace calv_testing {
@@ -1245,6 +1246,10 @@ const char* kColorVertex =
     "void main() { vColor = aColor; gl_Position = vec4(aPos, 1.0); }\n";
 const char* kColorFragment =
     "precision mediump float;\nvarying vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n";
+
+const char* kUvVertexSprite =
+    "attribute vec3 aPos;\nattribute vec2 aColor;\nvarying vec2 vUV;\n"
+    "void main() { vUV = aColor; gl_Position = vec4(aPos, 1.0); }\n";
 
 using VT = LTGVertexAttribType;
 
@@ -1270,8 +1275,10 @@ protected:
             data.items().insert(data.items().end(), {p.x, p.y, p.z, c.x, c.y, c.z, c.w});
         m->setVertexData(data);
     }
-    // Draws sub-mesh 0 into a kSize² RGBA target cleared to black and reads it back.
-    std::vector<unsigned char> draw(Mesh* m) {
+    // Draws sub-mesh 0 into a kSize² RGBA target cleared to black and reads
+    // it back; the shader reads "aPos" and a second attribute "aColor".
+    std::vector<unsigned char> draw(Mesh* m, const char* vertexShader = kColorVertex,
+                                    const char* fragmentShader = kColorFragment, VT second = VT::COLOR) {
         RendererDevice* device = m_quorer->getRendererDevice();
         const GeometryDesc& geometry = m->getSubMesh(0)->getRenderMesh();
         tex_create_info info;
@@ -1286,15 +1293,15 @@ protected:
         handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
         VertexAttribMapWrap names;
         names.setAttribType("aPos", VT::POSITION);
-        names.setAttribType("aColor", VT::COLOR);
+        names.setAttribType("aColor", second);
         ShaderDesc v;
         v.stage = LTGShaderType::VERTEX;
-        v.data = kColorVertex;
-        v.size = int(std::strlen(kColorVertex));
+        v.data = vertexShader;
+        v.size = int(std::strlen(vertexShader));
         ShaderDesc f;
         f.stage = LTGShaderType::FRAGMENT;
-        f.data = kColorFragment;
-        f.size = int(std::strlen(kColorFragment));
+        f.data = fragmentShader;
+        f.size = int(std::strlen(fragmentShader));
         handle_RenderPipeline_t* pipeline = device->createPipeline({v, f}, names);
         handle_RenderEntity_t* entity = device->createEntity(
             &geometry, pipeline, SharePtr<PipelineRenderState>(new PipelineRenderState()), "mesh");
@@ -1492,6 +1499,50 @@ TEST_P(GlMeshUnloaded, WithoutADeviceAClearAfterUploadMeshKeepsItsDataUntilOneEx
     load();
     EXPECT_EQ(draw(m.get()), reference(lo, hi, c));
     EXPECT_EQ(m->getVertexCount(), 0);
+}
+
+// A sprite's quad drawn with its texture coordinates as colours, against a
+// CPU rasterisation of the same corners and coordinates: a 200 × 100 frame
+// in three stretch modes, and flipped and mirrored.
+TEST_P(GlMesh, SpriteQuadsMatchACpuRasterisedReference) {
+    SharePtr<Texture2D> frame = make<Texture2D>();
+    frame->setWidth(200);
+    frame->setHeight(100);
+    struct Case {
+        LTGStretchMode mode;
+        bool flipMirror;
+    } cases[] = {{LTGStretchMode::fit, false},
+                 {LTGStretchMode::fill, false},
+                 {LTGStretchMode::fill_cut, false},
+                 {LTGStretchMode::fit, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        SharePtr<Sprite2DRenderer> sprite = make<Sprite2DRenderer>();
+        sprite->setBaseTexture(frame.get());
+        sprite->setStretchMode(c.mode);
+        sprite->setFlip(c.flipMirror);
+        sprite->setMirror(c.flipMirror);
+        sprite->onUpdateSprite2D();
+        Mesh* m = sprite->getMesh();
+        ASSERT_NE(m, nullptr);
+        const Vector3f lo = m->getVertex(0), hi = m->getVertex(2);
+        const Vector2f uvLo = m->getUv(0, 0), uvHi = m->getUv(0, 2);
+        std::vector<unsigned char> want(kSize * kSize * 4, 0);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float nx = (x + 0.5f) / (kSize / 2) - 1, ny = (y + 0.5f) / (kSize / 2) - 1;
+                if (nx < lo.x || nx > hi.x || ny < lo.y || ny > hi.y) continue;
+                const float u = uvLo.x + (uvHi.x - uvLo.x) * (nx - lo.x) / (hi.x - lo.x);
+                const float v = uvLo.y + (uvHi.y - uvLo.y) * (ny - lo.y) / (hi.y - lo.y);
+                unsigned char* p = &want[size_t(y * kSize + x) * 4];
+                p[0] = (unsigned char)(u * 255 + 0.5f);
+                p[1] = (unsigned char)(v * 255 + 0.5f);
+                p[3] = 255;
+            }
+        const std::vector<unsigned char> got = draw(m, kUvVertexSprite, kUvFragment, VT::TEXCOORD0);
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 2) << "byte " << i;
+        EXPECT_EQ(m->getVertexCount(), 0) << "the sprite's mesh drops its CPU copy";
+    }
 }
 
 }  // namespace
