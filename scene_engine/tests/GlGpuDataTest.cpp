@@ -33,6 +33,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureArrayCube.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture3D.h"
+#include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 #include "scene_engine/Runtime/Engine/AssetModule/ImporterFactory.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/MemoryView.h"
@@ -1088,6 +1089,56 @@ TEST_P(GlProviders, VolumesClampReadsUploadOnceAndKeepHalfFloatFormats) {
     EXPECT_EQ(log.count("is not readable for getPixel"), 1);
 }
 
+// Atlas textures load through the package's asset manager: once per
+// request of a reload, paths confined to the package; a cube atlas whose
+// third face fails asks again next time and succeeds once the face exists.
+// PNG files as 2D textures: the picture decoded into an image the texture stores.
+class PngTextureImporter : public Importer {
+public:
+    bool Load(Object* target, const char* path) override {
+        auto* texture = dynamic_cast<Texture2D*>(target);
+        if (!texture) return false;
+        SharePtr<Image> image(lustrin_create_object<Image>());
+        PngImporter png;
+        if (!png.Load(image.get(), path)) return false;
+        texture->storage(image.get());
+        return true;
+    }
+};
+
+TEST_P(GlProviders, AtlasesLoadOnceAndCubesRetryAFailedFace) {
+    ImporterFactory::registerImporter(IMPORTER_PNG, []() -> Importer* { return new PngTextureImporter(); });
+    AssetManager* assets = m_quorer->getAssetManager();
+    writePng("atlas.png", 4, 2);
+    SharePtr<ImageAtlas> atlas(lustrin_create_object<ImageAtlas>());
+    atlas->setUri("atlas.png");
+    Texture* first = atlas->getOrLoadTexture(assets);
+    ASSERT_NE(dynamic_cast<Texture2D*>(first), nullptr);
+    EXPECT_EQ(first->getWidth(), 4);
+    EXPECT_EQ(atlas->getOrLoadTexture(assets), first) << "not loaded again";
+    atlas->setUri("../outside.png");
+    EXPECT_EQ(atlas->getOrLoadTexture(assets), nullptr) << "a path leaving the package is refused";
+
+    SharePtr<ImageCubeAtlas> cube(lustrin_create_object<ImageCubeAtlas>());
+    Vector uris;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "face" + std::to_string(i) + ".png";
+        if (i != 2) writePng(name, 2, 2);
+        uris.pushBack(Variant(name));
+    }
+    cube->setUris(uris);
+    EXPECT_EQ(cube->getOrLoadTexture(assets), nullptr);
+    EXPECT_TRUE(cube->needsLoad());
+    writePng("face2.png", 2, 2);
+    auto* loaded = dynamic_cast<TextureCube*>(cube->getOrLoadTexture(assets));
+    ASSERT_NE(loaded, nullptr);
+    for (int f = 0; f < 6; ++f) EXPECT_NE(loaded->getFaceImage(LTGCubeMapTexType(f)), nullptr) << f;
+    cube->releaseTexture();
+    EXPECT_EQ(cube->getOrLoadTexture(assets), nullptr) << "a released cube stays empty until reset";
+    cube->clearTexture();
+    EXPECT_NE(cube->getOrLoadTexture(assets), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, GlProviders, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
 
@@ -1236,6 +1287,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GlSampled, ::testing::Bool(),
 // ---------------------------------------------------------------- meshes on GL
 
 #include "scene_engine/Runtime/Engine/2DModule/Sprite2DRenderer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/3DModule/SeqMesh.h"
 
 namespace calv_testing {
@@ -1543,6 +1595,28 @@ TEST_P(GlMesh, SpriteQuadsMatchACpuRasterisedReference) {
         for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 2) << "byte " << i;
         EXPECT_EQ(m->getVertexCount(), 0) << "the sprite's mesh drops its CPU copy";
     }
+}
+
+TEST_P(GlMesh, SpriteTakesARegisteredDeviceTextureByName) {
+    RendererDevice* device = m_quorer->getRendererDevice();
+    tex_create_info info;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = 48;
+    info.height = 16;
+    const DeviceTexture external = device->createTexture(&info);
+    ASSERT_TRUE(m_quorer->getDeviceTextureManager()->registerTexture("camera", external));
+    SharePtr<Sprite2DRenderer> sprite = make<Sprite2DRenderer>();
+    sprite->setTexFromKey(Name("camera"));
+    Texture* t = sprite->getBaseTexture();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getWidth(), 48);
+    EXPECT_EQ(t->getHeight(), 16);
+    EXPECT_EQ(t->getBuiltInTextureType(), LTGBuiltInTextureType::EXTERNAL);
+    EXPECT_EQ(t->getHandle(), external);
+    EXPECT_EQ(sprite->getAspect(), 3.0f);
+    m_quorer->getDeviceTextureManager()->unregisterTexture("camera", external);
+    sprite = nullptr;
+    device->destroyTexture(external);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
 #include "scene_engine/Runtime/Engine/3DModule/SeqMesh.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Mesh/Mesh.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
 #include "scene_engine/tests/EngineFixture.h"
@@ -294,6 +295,36 @@ TEST_F(MeshTest, LoadEndDerivesTheActiveList) {
     EXPECT_EQ(s->getIndicesWidth(), 32);
     EXPECT_EQ(s->getIndicesCount(), 4);
     EXPECT_EQ(s->getRenderMesh().indexType, LTGDataType::U32);
+}
+
+TEST_F(MeshTest, ScriptMethodsTakeTheirDefaults) {
+    SharePtr<Mesh> m = mesh({VT::POSITION, VT::USER_DEFINE1}, 0);
+    RTTI* record = Mesh::getRTTIStatic();
+    Method* setVertices = record->getMethod(Name("setVertexArray"), true);
+    ASSERT_NE(setVertices, nullptr);
+    ASSERT_EQ(setVertices->getDefaultValues().size(), 3u);
+    setVertices->call(m.get(), Variant(PrimitiveVector<Vector3f>({Vector3f(1, 2, 3), Vector3f(-1, 0, 0)})));
+    EXPECT_EQ(m->getVertexCount(), 2);
+    EXPECT_EQ(m->getBoundingBox().max, Vector3f(1, 2, 3)) << "calculateBounds defaults to true";
+
+    Method* userDefine = record->getMethod(Name("getUserDefine"), true);
+    ASSERT_NE(userDefine, nullptr);
+    EXPECT_TRUE(userDefine->getDefaultValues().empty());
+    m->setUserDefineArray(1, PrimitiveVector<Vector4f>({Vector4f(1, 1, 1, 1), Vector4f(2, 2, 2, 2)}));
+    const PrimitiveVector<Vector4f> got =
+        static_cast<PrimitiveVector<Vector4f>>(userDefine->call(m.get(), Variant(1), Variant(1), Variant(1)));
+    EXPECT_EQ(got.items(), (std::vector<Vector4f>{Vector4f(2, 2, 2, 2)})) << "the range getter under another name";
+
+    Method* getSub = record->getMethod(Name("getSubMesh"), true);
+    ASSERT_NE(getSub, nullptr);
+    EXPECT_TRUE(getSub->call(m.get(), Variant(3)).isNullptr() || getSub->call(m.get(), Variant(3)).isNil());
+    for (const char* name : {"addSubMesh", "addMorpher", "setNormalArray", "setTangentArray", "setColorArray",
+                             "setUvArray", "setUv3DArray", "setUserDefineArray", "setVertexCount", "getVertexArray",
+                             "getNormalArray", "getTangentArray", "getColorArray", "getUvArray", "getUv3DArray",
+                             "getUserDefineArray", "getVertexCount", "getVertex", "getNormal", "getColor",
+                             "getTangent", "getUv", "getUv3D", "setAttributeData", "getAttributeData",
+                             "reCalculateNormals", "reCalculateTangents"})
+        EXPECT_NE(record->getMethod(Name(name), true), nullptr) << name;
 }
 
 // ---------------------------------------------------------------- sequences

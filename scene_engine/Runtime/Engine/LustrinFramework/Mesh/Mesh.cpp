@@ -158,8 +158,8 @@ Mesh::Mesh() : Mesh(BufferType::Vertex) {}
 
 Mesh::Mesh(BufferType vertexBufferType) : m_vertexBufferType(vertexBufferType) {
     if (checkIsMultiRendererDeviceEnabled()) {
-        m_vertexBuffer = lustrin_create_object<VertexBuffer>();
-        m_instanceBuffer = lustrin_create_object<VertexBuffer>();
+        m_vertexBuffer = static_cast<VertexBuffer*>(BufferManager::createBuffer(LTG_BUFFER_VERTEX).get());
+        m_instanceBuffer = static_cast<VertexBuffer*>(BufferManager::createBuffer(LTG_BUFFER_VERTEX).get());
     }
 }
 
@@ -754,7 +754,8 @@ handle_DeviceBuffer_t* Mesh::getInstanceBufferHandle() {
 // ---------------------------------------------------------------- sub-mesh
 
 SubMesh::SubMesh() {
-    if (checkIsMultiRendererDeviceEnabled()) m_indexBuffer = lustrin_create_object<IndexBuffer>();
+    if (checkIsMultiRendererDeviceEnabled())
+        m_indexBuffer = static_cast<IndexBuffer*>(BufferManager::createBuffer(LTG_BUFFER_INDEX).get());
 }
 
 SubMesh::~SubMesh() {
