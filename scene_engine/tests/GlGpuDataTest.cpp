@@ -377,6 +377,59 @@ const char* kUvVertex =
 const char* kUvFragment =
     "precision mediump float;\nvarying vec2 vUV;\nvoid main() { gl_FragColor = vec4(vUV, 0.0, 1.0); }\n";
 
+// Draws the geometry with the program into a size² RGBA target cleared to
+// black and reads the target back (rows bottom-up).
+std::vector<unsigned char> drawGeometry(RendererDevice* device, const GeometryDesc& geometry, const char* vertexShader,
+                                        const char* fragmentShader, const VertexAttribMapWrap& names, int size) {
+    tex_create_info info;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = info.height = size;
+    const DeviceTexture color = device->createTexture(&info);
+    AttachmentDesc colorDesc;
+    colorDesc.texture = color;
+    RenderTargetDesc desc;
+    desc.colorCount = 1;
+    desc.colors = &colorDesc;
+    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+    ShaderDesc v;
+    v.stage = LTGShaderType::VERTEX;
+    v.data = vertexShader;
+    v.size = int(std::strlen(vertexShader));
+    ShaderDesc f;
+    f.stage = LTGShaderType::FRAGMENT;
+    f.data = fragmentShader;
+    f.size = int(std::strlen(fragmentShader));
+    handle_RenderPipeline_t* pipeline = device->createPipeline({v, f}, names);
+    handle_RenderEntity_t* entity =
+        device->createEntity(&geometry, pipeline, SharePtr<PipelineRenderState>(new PipelineRenderState()), "draw");
+    handle_DeviceSequence_t* sequence = device->createSequence();
+    device->beginSequence(sequence, false);
+    framebuffer_clear_value black;
+    black.r = black.g = black.b = black.a = 0.0f;
+    framebuffer_clear_info clear;
+    clear.colorCount = 1;
+    clear.colors = &black;
+    device->beginRender(framebuffer, &clear, sequence);
+    device->draw(entity, sequence);
+    device->endRender(sequence);
+    device->endSequence(sequence);
+    device->submit(sequence);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(color.wrapper()->getId()), 0);
+    std::vector<unsigned char> pixels(size_t(size * size * 4));
+    glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    device->destroySequence(sequence);
+    device->destroyEntity(entity);
+    device->destroyPipeline(pipeline);
+    device->destroyFramebuffer(framebuffer);
+    device->destroyTexture(color);
+    return pixels;
+}
+
 // A rectangle mesh drawn through a device entity: the texture coordinates
 // as colours inside the rectangle, clear black outside, against a CPU
 // reference of the same interpolation.
@@ -395,53 +448,10 @@ TEST_P(GlBuffers, RectangleMeshDrawnThroughADeviceEntityMatchesTheReference) {
 
     RendererDevice* device = m_quorer->getRendererDevice();
     ASSERT_NE(device, nullptr);
-    tex_create_info info;
-    info.format = LTGPixelFormat::RGBA8Unorm;
-    info.width = info.height = kSize;
-    const DeviceTexture color = device->createTexture(&info);
-    AttachmentDesc colorDesc;
-    colorDesc.texture = color;
-    RenderTargetDesc desc;
-    desc.colorCount = 1;
-    desc.colors = &colorDesc;
-    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
     VertexAttribMapWrap names;
     names.setAttribType("aPos", LTGVertexAttribType::POSITION);
     names.setAttribType("aUV", LTGVertexAttribType::TEXCOORD0);
-    ShaderDesc v;
-    v.stage = LTGShaderType::VERTEX;
-    v.data = kUvVertex;
-    v.size = int(std::strlen(kUvVertex));
-    ShaderDesc f;
-    f.stage = LTGShaderType::FRAGMENT;
-    f.data = kUvFragment;
-    f.size = int(std::strlen(kUvFragment));
-    handle_RenderPipeline_t* pipeline = device->createPipeline({v, f}, names);
-    ASSERT_NE(pipeline, nullptr);
-    handle_RenderEntity_t* entity =
-        device->createEntity(&geometry, pipeline, SharePtr<PipelineRenderState>(new PipelineRenderState()), "rect");
-    handle_DeviceSequence_t* sequence = device->createSequence();
-    device->beginSequence(sequence, false);
-    framebuffer_clear_value black;
-    black.r = black.g = black.b = black.a = 0.0f;
-    framebuffer_clear_info clear;
-    clear.colorCount = 1;
-    clear.colors = &black;
-    device->beginRender(framebuffer, &clear, sequence);
-    device->draw(entity, sequence);
-    device->endRender(sequence);
-    device->endSequence(sequence);
-    device->submit(sequence);
-
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(color.wrapper()->getId()), 0);
-    std::vector<unsigned char> pixels(kSize * kSize * 4);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-
+    const std::vector<unsigned char> pixels = drawGeometry(device, geometry, kUvVertex, kUvFragment, names, kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const float nx = (x + 0.5f) / (kSize / 2) - 1;
@@ -452,12 +462,6 @@ TEST_P(GlBuffers, RectangleMeshDrawnThroughADeviceEntityMatchesTheReference) {
                                  0, inside ? 255 : 0};
             for (int c = 0; c < 4; ++c) ASSERT_NEAR(p[c], want[c], 2) << "pixel " << x << "," << y << " channel " << c;
         }
-
-    device->destroySequence(sequence);
-    device->destroyEntity(entity);
-    device->destroyPipeline(pipeline);
-    device->destroyFramebuffer(framebuffer);
-    device->destroyTexture(color);
 }
 
 }  // namespace
@@ -1331,59 +1335,11 @@ protected:
     // it back; the shader reads "aPos" and a second attribute "aColor".
     std::vector<unsigned char> draw(Mesh* m, const char* vertexShader = kColorVertex,
                                     const char* fragmentShader = kColorFragment, VT second = VT::COLOR) {
-        RendererDevice* device = m_quorer->getRendererDevice();
-        const GeometryDesc& geometry = m->getSubMesh(0)->getRenderMesh();
-        tex_create_info info;
-        info.format = LTGPixelFormat::RGBA8Unorm;
-        info.width = info.height = kSize;
-        const DeviceTexture color = device->createTexture(&info);
-        AttachmentDesc colorDesc;
-        colorDesc.texture = color;
-        RenderTargetDesc desc;
-        desc.colorCount = 1;
-        desc.colors = &colorDesc;
-        handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
         VertexAttribMapWrap names;
         names.setAttribType("aPos", VT::POSITION);
         names.setAttribType("aColor", second);
-        ShaderDesc v;
-        v.stage = LTGShaderType::VERTEX;
-        v.data = vertexShader;
-        v.size = int(std::strlen(vertexShader));
-        ShaderDesc f;
-        f.stage = LTGShaderType::FRAGMENT;
-        f.data = fragmentShader;
-        f.size = int(std::strlen(fragmentShader));
-        handle_RenderPipeline_t* pipeline = device->createPipeline({v, f}, names);
-        handle_RenderEntity_t* entity = device->createEntity(
-            &geometry, pipeline, SharePtr<PipelineRenderState>(new PipelineRenderState()), "mesh");
-        handle_DeviceSequence_t* sequence = device->createSequence();
-        device->beginSequence(sequence, false);
-        framebuffer_clear_value black;
-        black.r = black.g = black.b = black.a = 0.0f;
-        framebuffer_clear_info clear;
-        clear.colorCount = 1;
-        clear.colors = &black;
-        device->beginRender(framebuffer, &clear, sequence);
-        device->draw(entity, sequence);
-        device->endRender(sequence);
-        device->endSequence(sequence);
-        device->submit(sequence);
-        GLuint fbo = 0;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(color.wrapper()->getId()),
-                               0);
-        std::vector<unsigned char> pixels(kSize * kSize * 4);
-        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &fbo);
-        device->destroySequence(sequence);
-        device->destroyEntity(entity);
-        device->destroyPipeline(pipeline);
-        device->destroyFramebuffer(framebuffer);
-        device->destroyTexture(color);
-        return pixels;
+        return drawGeometry(m_quorer->getRendererDevice(), m->getSubMesh(0)->getRenderMesh(), vertexShader,
+                            fragmentShader, names, kSize);
     }
     // The CPU reference: pixel centres inside [lo, hi] take the colour.
     static std::vector<unsigned char> reference(Vector3f lo, Vector3f hi, Vector4f c) {
