@@ -1553,6 +1553,25 @@ TEST_P(GlMesh, SpriteQuadsMatchACpuRasterisedReference) {
     }
 }
 
+int g_subMeshRemovals = 0;
+void countRemoval(void*, void*, int id) { g_subMeshRemovals += id == LTG_OBJECT_REMOVED; }
+
+TEST_P(GlMesh, DestroyingMeshesAndSubMeshesReleasesTheirDeviceBuffers) {
+    SharePtr<Mesh> m = quad(Vector3f(-1, -1, 0), Vector3f(1, 1, 0), Vector4f(1, 1, 1, 1));
+    SharePtr<SubMesh> sub = m->getSubMesh(0);
+    ASSERT_NE(sub->getRenderMesh().indexBuffer, nullptr);
+    ASSERT_EQ(calls("createBuffer"), 2);
+    g_subMeshRemovals = 0;
+    sub->addListener(LTG_OBJECT_REMOVED, &countRemoval, nullptr);
+    m = nullptr;
+    EXPECT_EQ(calls("destroyBuffer"), 1) << "the vertex buffer goes with the mesh";
+    EXPECT_TRUE(sub->isRenderMeshDirty());
+    EXPECT_EQ(sub->getMesh(), nullptr);
+    sub = nullptr;
+    EXPECT_EQ(g_subMeshRemovals, 1);
+    EXPECT_EQ(calls("destroyBuffer"), 2) << "the index buffer goes with the sub-mesh";
+}
+
 TEST_P(GlMesh, SpriteTakesARegisteredDeviceTextureByName) {
     RendererDevice* device = m_quorer->getRendererDevice();
     tex_create_info info;

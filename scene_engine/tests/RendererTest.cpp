@@ -223,6 +223,19 @@ TEST_F(SpriteTest, PivotFlipMirrorAndColour) {
     EXPECT_EQ(s->getMesh()->getColor(0), Vector4f(1, 0, 0, 0.5f));
 }
 
+TEST_F(SpriteTest, AnOutlineSubMeshGetsLineLoopIndices) {
+    Sprite2DRenderer* s = sprite(100, 100);
+    SharePtr<Mesh> m(create<Mesh>());
+    SharePtr<SubMesh> outline(create<SubMesh>());
+    outline->setPrimitiveType(LTGPrimitive::LINE_LOOP);
+    m->addSubMesh(outline);
+    s->setMesh(m.get());
+    m_scene->onUpdate(0.016);
+    EXPECT_EQ(s->getMesh(), m.get()) << "the given mesh is rewritten";
+    EXPECT_EQ(outline->getIndices16().items(), (std::vector<unsigned short>{0, 1, 2, 3}));
+    EXPECT_EQ(m->getVertexCount(), 4);
+}
+
 TEST_F(SpriteTest, FrameSizeFollowsTheRotationAndAZeroHeightGivesAspectOne) {
     Sprite2DRenderer* s = sprite(1024, 1024);
     s->setBaseTexture(m_texture.get(), Vector4f(0.5f, 0.25f, 0, 0), LTGRotateType::ROTATE_90);

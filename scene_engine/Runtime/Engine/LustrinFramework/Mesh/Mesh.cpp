@@ -777,9 +777,13 @@ void SubMesh::setIndices16(const PrimitiveVector<unsigned short>& indices) {
         m_indexBuffer->loadData(indices);
     else if (indices.storage() != m_indices16.storage())
         m_indices16.items() = indices.items();
-    m_indicesCount = int(store16().items().size());
-    m_indexWidth = 16;
-    m_useIndices32 = false;
+    indicesLoaded(int(store16().items().size()), false);
+}
+
+void SubMesh::indicesLoaded(int count, bool wide) {
+    m_indicesCount = count;
+    m_indexWidth = wide ? 32 : 16;
+    m_useIndices32 = wide;
     m_indicesDirty = true;
     setRenderMeshDirty(true);
 }
@@ -791,11 +795,7 @@ void SubMesh::setIndices32(const PrimitiveVector<unsigned int>& indices) {
         m_indexBuffer->loadData(indices);
     else if (indices.storage() != m_indices32.storage())
         m_indices32.items() = indices.items();
-    m_indicesCount = int(store32().items().size());
-    m_indexWidth = 32;
-    m_useIndices32 = true;
-    m_indicesDirty = true;
-    setRenderMeshDirty(true);
+    indicesLoaded(int(store32().items().size()), true);
 }
 
 PrimitiveVector<unsigned int> SubMesh::getIndices32() const { return store32(); }

@@ -369,6 +369,8 @@ private:
     PrimitiveVector<unsigned int>& store32();
     const PrimitiveVector<unsigned int>& store32() const;
     void updateIndexBytes(int byteOffset, const void* data, int bytes);
+    // A new active list of `count` indices: width, count and dirty marks.
+    void indicesLoaded(int count, bool wide);
 
     PrimitiveVector<unsigned short> m_indices16;
     PrimitiveVector<unsigned int> m_indices32;
