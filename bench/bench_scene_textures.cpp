@@ -30,11 +30,8 @@ struct Fixture {
     GLuint raw = 0;
 
     bool init() {
-        context = platform::GLContext::create(platform::GLApi::ES3);
-        if (!context || !platform::GLContext::setCurrent(context.get())) return false;
-        quorer = bench::startSceneEngine(nullptr);
-        quorer->m_rendererDeviceOptions = 1;
-        quorer->onLoad(nullptr);
+        quorer = bench::startSceneEngineOnGl(context);
+        if (!quorer) return false;
         bytes.resize(size_t(kWidth) * kHeight * 4);
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (unsigned char)(i * 13);
         image = lustrin_create_object<Image>();

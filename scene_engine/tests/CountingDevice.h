@@ -23,6 +23,8 @@ using namespace LustrinEngine;
 struct DeviceCounts {
     std::mutex lock;
     std::map<std::string, int> calls;
+    // Every call in the order it came.
+    std::vector<std::string> sequence;
     std::set<std::thread::id> threads;
     // Bits kept in, then bits added to, the capability word.
     uint32_t capMask = 0xFFFFFFFFu;
@@ -35,6 +37,7 @@ struct DeviceCounts {
     void note(const char* kind) {
         std::lock_guard<std::mutex> guard(lock);
         ++calls[kind];
+        sequence.emplace_back(kind);
         threads.insert(std::this_thread::get_id());
     }
     int count(const std::string& kind) {
@@ -45,6 +48,7 @@ struct DeviceCounts {
     void reset() {
         std::lock_guard<std::mutex> guard(lock);
         calls.clear();
+        sequence.clear();
         threads.clear();
         capMask = 0xFFFFFFFFu;
         capForce = 0;

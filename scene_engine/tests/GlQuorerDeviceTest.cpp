@@ -23,6 +23,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererDeviceManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 #include "scene_engine/tests/CountingDevice.h"
+#include "scene_engine/tests/ShaderStages.h"
 #include "scene_engine/tests/QuorerHooks.h"
 
 namespace calv_testing {
@@ -32,18 +33,6 @@ const char* kVertex =
     "uniform mat4 u_MVP;\nattribute vec2 position;\n"
     "void main() { gl_Position = u_MVP * vec4(position, 0.0, 1.0); }\n";
 const char* kFragment = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
-
-std::vector<ShaderDesc> stages(const char* vertex, const char* fragment) {
-    ShaderDesc v;
-    v.stage = LTGShaderType::VERTEX;
-    v.data = vertex;
-    v.size = int(std::strlen(vertex));
-    ShaderDesc f;
-    f.stage = LTGShaderType::FRAGMENT;
-    f.data = fragment;
-    f.size = int(std::strlen(fragment));
-    return {v, f};
-}
 
 GLint texParameter(DeviceTexture texture, GLenum name) {
     GLint value = -1;

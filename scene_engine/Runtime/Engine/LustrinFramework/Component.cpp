@@ -3,6 +3,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/EffectNode.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
@@ -56,8 +57,14 @@ bool Component::isInheritedEnabled() const { return m_enabled && (!m_entity || m
 Transform* Component::getTransform() const { return m_entity ? m_entity->getTransform() : nullptr; }
 
 EffectNode* Component::getEffectNode() const {
-    // Effect nodes are components of the render framework; until they exist no root carries one.
-    return nullptr;
+    Transform* t = getTransform();
+    if (!t) return nullptr;
+    while (t->getParentTransform()) t = t->getParentTransform();
+    Entity* root = t->getEntity();
+    if (!root) return nullptr;
+    // Feature nodes derive from EffectNode, so the lookup takes subclasses too.
+    Vector nodes = root->getComponentsBy(EffectNode::getRTTIStatic()->getName());
+    return nodes.size() > 0 ? static_cast<EffectNode*>(nodes[0].getObject()) : nullptr;
 }
 
 Component* Component::getPrefabObject() const {

@@ -81,6 +81,8 @@ struct QuorerModuleHooks {
     void (*destroy)(void* module) = nullptr;
     // Per frame: input's onUpdate, calibrate's setDirty(true).
     void (*update)(void* module, double dt) = nullptr;
+    // Calibrate's setViewportSize, called when a viewer is resized.
+    void (*viewportSize)(void* module, int width, int height) = nullptr;
     // Audio's AutoPause and AutoResume.
     void (*pause)(void* module) = nullptr;
     void (*resume)(void* module) = nullptr;
@@ -198,6 +200,8 @@ public:
         return static_cast<GeometryProcessor*>(m_modules[int(QuorerModule::GeometryProcessor)]);
     }
     void* getVideoLoaderManager() const { return nullptr; }
+    // The hooks the module of that kind was made with.
+    const QuorerModuleHooks& getModuleHooksOf(QuorerModule module) const { return m_moduleHooks[int(module)]; }
     // Any hooked module by kind.
     void* getModule(QuorerModule module) const { return m_modules[int(module)]; }
 

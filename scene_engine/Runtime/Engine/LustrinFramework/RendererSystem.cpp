@@ -41,4 +41,14 @@ void RenderSystem::_makeCurrentRT(RenderTexture* texture) {
     if (device && texture) device->beginRender(texture->getFboHandle(), nullptr, nullptr);
 }
 
+void RenderSystem::CommitCommandBuffer(Object* buffer) {
+    if (buffer) m_commandBuffers.emplace_back(buffer);
+}
+
+std::vector<SharePtr<Object>> RenderSystem::takeCommandBuffers() {
+    std::vector<SharePtr<Object>> out;
+    out.swap(m_commandBuffers);
+    return out;
+}
+
 }  // namespace LustrinEngine

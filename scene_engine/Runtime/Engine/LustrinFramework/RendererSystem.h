@@ -1,11 +1,12 @@
 #pragma once
 // The least of the render framework's systems that the scene needs: renderer
 // systems prepare resources and draw; the render system runs last and
-// carries the compatibility-scene flag.  Render targets, effect-node lists
-// and command buffers are added by the render framework.
+// carries the compatibility-scene flag, the effect-node chain of the frame
+// and the queue of command buffers committed for the next render.
 
 #include <vector>
 
+#include "foundation/Thread/SharePtr.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/System.h"
 
 namespace LustrinEngine {
@@ -13,6 +14,7 @@ namespace LustrinEngine {
 class Camera;
 class Renderer;
 class RenderTexture;
+class EffectNode;
 
 class RendererSystem : public System {
     LTG_DECLARE_RTTI(RendererSystem)
@@ -49,7 +51,20 @@ public:
     RenderTexture* _getCurrentRT() const { return m_currentRT; }
     void _makeCurrentRT(RenderTexture* texture);
 
+    // Replaces the chain with a copy of the list, walked in this order when
+    // the scene renders.
+    void setEffectNodeList(const std::vector<EffectNode*>& chain) { m_effectNodes = chain; }
+    const std::vector<EffectNode*>& getEffectNodeList() const { return m_effectNodes; }
+    // Queues a command buffer for the next render (held by reference until
+    // the render takes it).
+    void CommitCommandBuffer(Object* buffer);
+    const std::vector<SharePtr<Object>>& getCommandBuffers() const { return m_commandBuffers; }
+    // Hands the queue to the render and empties it.
+    std::vector<SharePtr<Object>> takeCommandBuffers();
+
 private:
+    std::vector<EffectNode*> m_effectNodes;
+    std::vector<SharePtr<Object>> m_commandBuffers;
     bool m_compatScene = false;
     RenderTexture* m_currentRT = nullptr;
 };

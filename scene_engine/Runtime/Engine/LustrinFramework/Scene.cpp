@@ -47,6 +47,8 @@ LTG_CLASS_RTTI(Scene, Object, "Scene", "LustrinEngine::Scene",
                Method::bind(Method::sig("createEntity", "name"), &Scene::createEntityBy);
                Method::bind(Method::sig("removeEntity", "entity"), &Scene::removeEntity);
                Method::bind(Method::sig("removeAllEntity"), &Scene::removeAllEntity);
+               Method::bind(Method::sig("getInputTexture", "inputType"), &Scene::getInputTexture);
+               Method::bind(Method::sig("commitCommandBuffer", "buffer"), &Scene::commitCommandBuffer);
                Method::bind(Method::sig("cloneEntityFrom", "srcEntity"), &Scene::cloneEntityFrom);
                Method::bind(Method::sig("findEntityBy", "name", "root"), &Scene::findEntityBy);
                Method::bind(Method::sig("findEntitiesByName", "name", "root"), &Scene::findEntitiesByName);
@@ -553,14 +555,36 @@ void Scene::onRender() {
             if (r->isEnabled()) r->updateResource();
         }
         if (PipelineManager* pipelines = q->getPipelineManager()) pipelines->syncResource(this);
+        if (BufferManager* buffers = BufferManager::of(q)) buffers->syncResource(this);
+        if (TextureManager* textures = TextureManager::of(q)) textures->syncResource(this);
+        if (RenderTextureManager* targets = q->getRenderTextureManager()) targets->syncResource(this);
+    } else {
+        // Mode off they only free device objects whose owners died off the render thread.
+        if (BufferManager* buffers = BufferManager::of(q)) buffers->syncResource(this);
+        if (TextureManager* textures = TextureManager::of(q)) textures->syncResource(this);
     }
-    // Mode off it only frees device buffers whose owners died off the render thread.
-    if (BufferManager* buffers = BufferManager::of(q)) buffers->syncResource(this);
-    if (TextureManager* textures = TextureManager::of(q)) textures->syncResource(this);
     for (RendererSystem* r : std::vector<RendererSystem*>(m_rendererSystems)) {
         if (r->isEnabled()) r->onRender();
     }
     if (m_renderSystem && m_renderSystem->isEnabled()) m_renderSystem->onRender();
+}
+
+void Scene::setInputTexture(LTGBuiltInTextureType type, Texture* texture) {
+    if (texture) {
+        m_inputTextures[int(type)] = texture;
+    } else {
+        m_inputTextures.erase(int(type));
+    }
+}
+
+Texture* Scene::getInputTexture(LTGBuiltInTextureType type) const {
+    auto it = m_inputTextures.find(int(type));
+    return it == m_inputTextures.end() ? nullptr : it->second;
+}
+
+void Scene::commitCommandBuffer(Object* buffer) {
+    SharePtr<Object> held(buffer);
+    if (m_renderSystem) m_renderSystem->CommitCommandBuffer(buffer);
 }
 
 }  // namespace LustrinEngine

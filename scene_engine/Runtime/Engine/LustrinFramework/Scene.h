@@ -33,6 +33,9 @@ class RenderTexture;
 class RenderSystem;
 class RTTI;
 class System;
+class Texture;
+class Viewer;
+enum class LTGBuiltInTextureType : int;
 
 // Listener events of a scene.
 enum LTGSceneEventId {
@@ -135,6 +138,15 @@ public:
     void onNotifyComponentAdded(Component* component);
     void onNotifyComponentRemoved(Component* component);
 
+    // The viewer that shows the scene; not held.
+    Viewer* getViewer() const { return m_viewer; }
+    void setViewer(Viewer* viewer) { m_viewer = viewer; }
+    // Textures handed in by the host, by builtin texture type; not held.
+    void setInputTexture(LTGBuiltInTextureType type, Texture* texture);
+    Texture* getInputTexture(LTGBuiltInTextureType type) const;
+    // Queues the buffer on the render system; without one it is dropped.
+    void commitCommandBuffer(Object* buffer);
+
     // The render texture the scene's output goes to; null until the render
     // system gives it one.  Held by reference.
     RenderTexture* getOutputRenderTexture() const;
@@ -179,6 +191,8 @@ private:
     bool m_enableLightMultiPass = false;
     int m_pixelLightCount = 4;
     std::unordered_map<std::string, Variant> m_customData;
+    std::unordered_map<int, Texture*> m_inputTextures;
+    Viewer* m_viewer = nullptr;
 };
 
 }  // namespace LustrinEngine

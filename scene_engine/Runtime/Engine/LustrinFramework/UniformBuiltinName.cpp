@@ -1,5 +1,13 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/UniformBuiltinName.h"
 
+#include <cmath>
+
+#include "foundation/Math/Matrix4x4f.h"
+#include "foundation/Math/Vector4f.h"
+#include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Camera.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
+
 namespace LustrinEngine {
 
 const char* const UniformBuiltinName::kNames[kNameCount] = {
@@ -64,6 +72,124 @@ void UniformBuiltinName::init() {
     for (int id = 15; id <= 27; ++id) bind(m_cameraBindings, id);
     for (int id = 11; id <= 14; ++id) bind(m_sysBindings, id);
     for (int id : {0, 2, 3, 5, 6, 7, 8, 9}) bind(m_nodeBindings, id);
+}
+
+// ---- values the engine fills by itself
+
+namespace {
+
+enum BuiltinId {
+    ID_VIEW = 1,
+    ID_VP = 4,
+    ID_INV_VIEW = 10,
+    ID_TIME = 11,
+    ID_SIN_TIME = 12,
+    ID_COS_TIME = 13,
+    ID_DELTA_TIME = 14,
+    ID_CAMERA_POS = 15,
+    ID_PROJECTION_PARAMS = 16,
+    ID_SCREEN_PARAMS = 17,
+    ID_ZBUFFER_PARAMS = 18,
+    ID_ORTHO_PARAMS = 19,
+    ID_CAMERA_PROJECTION = 20,
+    ID_CAMERA_INV_PROJECTION = 21,
+    ID_FRUSTUM_LEFT = 22,
+    ID_FRUSTUM_FAR = 27,
+};
+
+// The frustum plane each of the ids 22..27 carries (left, right, bottom, top, near, far).
+constexpr int kFrustumPlaneOf[] = {2, 3, 5, 4, 0, 1};
+
+Vector4f planeVector(const Plane& p) { return Vector4f(p.normal.x, p.normal.y, p.normal.z, p.d); }
+
+}  // namespace
+
+Vector4f UniformBuiltinName::timeOf(double t) {
+    return Vector4f(float(t / 20.0), float(t), float(t + t), float(t * 3.0));
+}
+
+Vector4f UniformBuiltinName::sinTimeOf(double t) {
+    return Vector4f(std::sin(float(t * 0.125)), std::sin(float(t * 0.25)), std::sin(float(t * 0.5)),
+                    std::sin(float(t)));
+}
+
+Vector4f UniformBuiltinName::cosTimeOf(double t) {
+    return Vector4f(std::cos(float(t * 0.125)), std::cos(float(t * 0.25)), std::cos(float(t * 0.5)),
+                    std::cos(float(t)));
+}
+
+Vector4f UniformBuiltinName::deltaTimeOf(double dt) { return Vector4f(float(dt), float(1.0 / dt), 0.0f, 0.0f); }
+
+Vector4f UniformBuiltinName::getTime() {
+    Quorer* q = Quorer::current();
+    return timeOf(q ? q->getGameTime() : 0.0);
+}
+
+Vector4f UniformBuiltinName::getSinTime() {
+    Quorer* q = Quorer::current();
+    return sinTimeOf(q ? q->getGameTime() : 0.0);
+}
+
+Vector4f UniformBuiltinName::getCosTime() {
+    Quorer* q = Quorer::current();
+    return cosTimeOf(q ? q->getGameTime() : 0.0);
+}
+
+Vector4f UniformBuiltinName::getDeltaTime() {
+    Quorer* q = Quorer::current();
+    return deltaTimeOf(q ? q->getFrameDelta() : 0.0);
+}
+
+void UniformBuiltinName::applyCameraAutoBinding(Camera* camera) {
+    Quorer* q = Quorer::instance();
+    RendererDevice* device = q ? q->getRendererDevice() : nullptr;
+    if (!camera || !device) return;
+    for (const auto& entry : m_cameraBindings) {
+        const int id = entry.second.builtinId;
+        switch (id) {
+            case ID_VIEW: device->SetMatrix(id, camera->getWorldToCameraMatrix()); break;
+            case ID_VP: device->SetMatrix(id, camera->getWorldToClipMatrix()); break;
+            case ID_INV_VIEW: device->SetMatrix(id, camera->getCameraToWorldMatrix()); break;
+            case ID_CAMERA_POS: {
+                const Vector3f p = camera->getPosition();
+                const float values[3] = {p.x, p.y, p.z};
+                device->SetProperty(id, values, 1, 3, 1);
+                break;
+            }
+            case ID_PROJECTION_PARAMS: device->SetVector(id, camera->getProjectionParams()); break;
+            case ID_SCREEN_PARAMS: device->SetVector(id, camera->getScreenParams()); break;
+            case ID_ZBUFFER_PARAMS: device->SetVector(id, camera->getZBufferParams()); break;
+            case ID_ORTHO_PARAMS: device->SetVector(id, camera->getOrthoParams()); break;
+            case ID_CAMERA_PROJECTION: device->SetMatrix(id, camera->getProjectionMatrix()); break;
+            case ID_CAMERA_INV_PROJECTION: {
+                Matrix4x4f inverse = camera->getProjectionMatrix();
+                inverse.Invert_Full();
+                device->SetMatrix(id, inverse);
+                break;
+            }
+            default:
+                if (id >= ID_FRUSTUM_LEFT && id <= ID_FRUSTUM_FAR)
+                    device->SetVector(id, planeVector(camera->getFrustumPlane(kFrustumPlaneOf[id - ID_FRUSTUM_LEFT])));
+                break;
+        }
+    }
+}
+
+void UniformBuiltinName::applySysAutoBinding(RendererDevice* device) {
+    if (!device) return;
+    Quorer* q = Quorer::current();
+    const double t = q ? q->getGameTime() : 0.0;
+    const double dt = q ? q->getFrameDelta() : 0.0;
+    for (const auto& entry : m_sysBindings) {
+        const int id = entry.second.builtinId;
+        switch (id) {
+            case ID_TIME: device->SetVector(id, timeOf(t)); break;
+            case ID_SIN_TIME: device->SetVector(id, sinTimeOf(t)); break;
+            case ID_COS_TIME: device->SetVector(id, cosTimeOf(t)); break;
+            case ID_DELTA_TIME: device->SetVector(id, deltaTimeOf(dt)); break;
+            default: break;
+        }
+    }
 }
 
 }  // namespace LustrinEngine

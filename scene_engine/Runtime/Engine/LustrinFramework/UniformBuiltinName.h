@@ -13,6 +13,10 @@
 
 namespace LustrinEngine {
 
+class Camera;
+class RendererDevice;
+struct Vector4f;
+
 // How a builtin uniform is filled: its index in the builtin id table.
 struct AutoBinding {
     int builtinId = -1;
@@ -34,6 +38,30 @@ public:
 
     // Fills the auto-binding maps and the builtin id table.
     void init();
+
+    // Insert or overwrite a name's binding in the matching map.
+    void setCamAutoBinding(const Name& name, AutoBinding binding) { m_cameraBindings[name] = binding; }
+    void setSysAutoBinding(const Name& name, AutoBinding binding) { m_sysBindings[name] = binding; }
+    void setNodeAutoBinding(const Name& name, AutoBinding binding) { m_nodeBindings[name] = binding; }
+
+    // Hands the camera's values of every camera binding to the current
+    // instance's renderer device; builtin ids without a camera value set nothing.
+    void applyCameraAutoBinding(Camera* camera);
+    // Hands the time values of every system binding to the device.
+    void applySysAutoBinding(RendererDevice* device);
+
+    // Time values from the current instance's game time t and last frame
+    // delta dt (zeros without an instance): (t/20, t, 2t, 3t); sines and
+    // cosines of (t/8, t/4, t/2, t); (dt, 1/dt, 0, 0).
+    static Vector4f getTime();
+    static Vector4f getSinTime();
+    static Vector4f getCosTime();
+    static Vector4f getDeltaTime();
+    // The same from given times, for callers that hold them.
+    static Vector4f timeOf(double t);
+    static Vector4f sinTimeOf(double t);
+    static Vector4f cosTimeOf(double t);
+    static Vector4f deltaTimeOf(double dt);
 
     // The 86 names in construction order.
     const Name& nameAt(int index) const { return m_names[index]; }

@@ -30,6 +30,8 @@ namespace LustrinEngine {
 class AssetManager;
 class Object;
 class SerializedFile;
+class Texture2D;
+class Texture3D;
 struct LoadContext;
 
 // The importer type of an asset path (0 for engine files); `manager`, when
@@ -74,6 +76,11 @@ protected:
     ~ObjectPersistent() override;
 
 private:
+    // A picture into a 2D texture with its import settings; a volume into a
+    // 3D texture with fixed sampling.  False when the importer fails.
+    bool importTexture2D(Texture2D* texture, Importer* importer, const Name& path, const std::string& full,
+                         LoadContext* context);
+    bool importTexture3D(Texture3D* texture, Importer* importer, const std::string& full);
     Object* _readObjectFromFileWithLock(const Name& path, int localId, Object* into, LoadContext* context);
     Object* _readObjectFromFileNoLock(const Name& path, int localId, Object* into, LoadContext* context);
     Object* readEngineFile(const Name& path, int localId, Object* into, LoadContext* context, bool& ret);

@@ -42,6 +42,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Camera.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/EffectNode.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/NodeExclusion.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
@@ -160,9 +161,10 @@ void initAllRttis() {
     InitRTTIOnStart<AssetManager, Object>();
     // Model, ModelNode
     InitRTTIOnStart<MemoryView, Object>();
-    // EffectNode
+    InitRTTIOnStart<EffectNode, Component>();
     InitRTTIOnStart<EffectNodeExclusion, Component>();
     InitRTTIOnStart<NodeExclusionSystem, System>();
+    InitRTTIOnStart<EffectNodeSystem, System>();
     // ... ShadowMapSystem
     InitRTTIOnStart<RendererSystem, System>();
     InitRTTIOnStart<Renderer, Component>();

@@ -80,6 +80,14 @@ public:
     bool isFramebufferDirty() const { return m_fboDirty; }
     bool isColorAttachmentChanged() const { return m_colorAttachmentChanged; }
     bool depthStencilFromTextures() const { return m_dsFromTextures; }
+    // Asks for new colour storage and its re-attachment at the next device
+    // work.  A colour texture lent from outside (builtin type not NORAML) is
+    // forgotten first, never destroyed: it belongs to its lender.
+    void markColorRecreate() {
+        if (!isNormal()) m_handle = DeviceTexture();
+        m_colorDirty = true;
+        m_colorAttachmentChanged = true;
+    }
 
 protected:
     ~RenderTexture() override;
