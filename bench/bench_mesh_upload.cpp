@@ -33,11 +33,8 @@ struct Fixture {
     float phase = 0;
 
     bool init() {
-        context = platform::GLContext::create(platform::GLApi::ES3);
-        if (!context || !platform::GLContext::setCurrent(context.get())) return false;
-        quorer = bench::startSceneEngine(nullptr);
-        quorer->m_rendererDeviceOptions = 1;
-        quorer->onLoad(nullptr);
+        quorer = bench::startSceneEngineOnGl(context);
+        if (!quorer) return false;
         mesh = lustrin_create_object<Mesh>();
         const LTGVertexAttribType layout[] = {LTGVertexAttribType::POSITION, LTGVertexAttribType::COLOR};
         mesh->setVertexAttribDesc(Mesh::createVertexAttribLayout(layout, 2));

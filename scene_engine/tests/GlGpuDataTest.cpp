@@ -1096,22 +1096,7 @@ TEST_P(GlProviders, VolumesClampReadsUploadOnceAndKeepHalfFloatFormats) {
 // Atlas textures load through the package's asset manager: once per
 // request of a reload, paths confined to the package; a cube atlas whose
 // third face fails asks again next time and succeeds once the face exists.
-// PNG files as 2D textures: the picture decoded into an image the texture stores.
-class PngTextureImporter : public Importer {
-public:
-    bool Load(Object* target, const char* path) override {
-        auto* texture = dynamic_cast<Texture2D*>(target);
-        if (!texture) return false;
-        SharePtr<Image> image(lustrin_create_object<Image>());
-        PngImporter png;
-        if (!png.Load(image.get(), path)) return false;
-        texture->storage(image.get());
-        return true;
-    }
-};
-
 TEST_P(GlProviders, AtlasesLoadOnceAndCubesRetryAFailedFace) {
-    ImporterFactory::registerImporter(IMPORTER_PNG, []() -> Importer* { return new PngTextureImporter(); });
     AssetManager* assets = m_quorer->getAssetManager();
     writePng("atlas.png", 4, 2);
     SharePtr<ImageAtlas> atlas(lustrin_create_object<ImageAtlas>());
