@@ -93,12 +93,11 @@ TEST_F(RendererTest, MeshRendererSystemCullsAgainstTheCameraFrustum) {
         SharePtr<Mesh> m = cube(c.bounds, c.subMesh);
         r->setMesh(m.get());
         r->setUseFrustumCulling(c.culling);
-        const std::vector<Renderer*>& collected = system->getRenderers();
-        EXPECT_NE(std::find(collected.begin(), collected.end(), r), collected.end());
+        EXPECT_TRUE(system->hasRenderer(r));
         EXPECT_EQ(system->onPreCommit(camera, r), c.drawn);
         if (!c.bounds) EXPECT_TRUE(r->getBoundingBox().isNull()) << "no infinities transformed";
         e->removeComponent(r);
-        EXPECT_EQ(std::find(collected.begin(), collected.end(), r), collected.end());
+        EXPECT_FALSE(system->hasRenderer(r));
     }
 }
 
@@ -130,6 +129,21 @@ TEST_F(RendererTest, SequenceRendererBoxCoversEveryFrameAndTheSystemPlaysIt) {
     m_scene->onUpdate(0.016);
     EXPECT_EQ(m->getVertex(0), Vector3f(10, 1, 2)) << "disabled renderers are played too";
     EXPECT_EQ(r->getBoundingBox().max, box.max) << "the box does not follow the frame";
+}
+
+TEST_F(RendererTest, ARemovalADisabledSystemMissedLeavesNoDanglingRenderer) {
+    m_scene->onUpdate(0.0);
+    SeqMeshRendererSystem* system = m_scene->getSystem<SeqMeshRendererSystem>();
+    ASSERT_NE(system, nullptr);
+    Entity* e = node("seq");
+    SeqMeshRenderer* r = addComp<SeqMeshRenderer>(e);
+    ASSERT_TRUE(system->hasRenderer(r));
+    system->setEnabledFlag(false);
+    m_scene->removeEntity(e);
+    EXPECT_TRUE(system->hasRenderer(r)) << "the disabled system missed the removal";
+    system->setEnabledFlag(true);
+    m_scene->onUpdate(0.016);  // the held renderer is still a live object
+    EXPECT_EQ(r->getMesh(), nullptr);
 }
 
 // ---------------------------------------------------------------- sprites

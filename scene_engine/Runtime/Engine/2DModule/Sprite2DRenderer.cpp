@@ -201,8 +201,10 @@ void Sprite2DRenderer::buildGeometryMesh(const PrimitiveVector<Vector2f>& posArr
 RTTI* Sprite2DRendererSystem::getRendererRtti() const { return Sprite2DRenderer::getRTTIStatic(); }
 
 void Sprite2DRendererSystem::onUpdate(double) {
-    for (Renderer* r : std::vector<Renderer*>(m_renderers)) {
-        if (r->isInheritedEnabled()) static_cast<Sprite2DRenderer*>(r)->onUpdateSprite2D();
+    // Over a held copy: an update may remove renderers from the scene.
+    for (const SharePtr<Object>& held : std::vector<SharePtr<Object>>(m_held)) {
+        auto* r = static_cast<Sprite2DRenderer*>(held.get());
+        if (r->isInheritedEnabled()) r->onUpdateSprite2D();
     }
 }
 

@@ -77,7 +77,9 @@ void SeqMeshRenderer::updateMesh() {
 RTTI* SeqMeshRendererSystem::getRendererRtti() const { return SeqMeshRenderer::getRTTIStatic(); }
 
 void SeqMeshRendererSystem::onUpdate(double) {
-    for (Renderer* r : std::vector<Renderer*>(m_renderers)) static_cast<SeqMeshRenderer*>(r)->updateMesh();
+    // Over a held copy: an update may remove renderers from the scene.
+    for (const SharePtr<Object>& r : std::vector<SharePtr<Object>>(m_held))
+        static_cast<SeqMeshRenderer*>(r.get())->updateMesh();
 }
 
 }  // namespace LustrinEngine

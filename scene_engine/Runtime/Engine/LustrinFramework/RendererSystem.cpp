@@ -20,16 +20,24 @@ public:
 LTG_IMPLEMENT_RTTI(RendererSystem, RendererSystemRTTI, "RendererSystem")
 LTG_CLASS_RTTI(RenderSystem, System, "RenderSystem", "LustrinEngine::RenderSystem")
 
+bool RendererSystem::hasRenderer(const Renderer* renderer) const {
+    return std::find(m_renderers.begin(), m_renderers.end(), renderer) != m_renderers.end();
+}
+
 void RendererSystem::onNotifyComponentAdded(Component* component) {
     RTTI* wanted = getRendererRtti();
     if (!component || !wanted || !component->getRTTI() || !component->getRTTI()->isDerivedFrom(wanted)) return;
     Renderer* r = static_cast<Renderer*>(component);
-    if (std::find(m_renderers.begin(), m_renderers.end(), r) == m_renderers.end()) m_renderers.push_back(r);
+    if (hasRenderer(r)) return;
+    m_renderers.push_back(r);
+    m_held.emplace_back(r);
 }
 
 void RendererSystem::onNotifyComponentRemoved(Component* component) {
-    m_renderers.erase(std::remove(m_renderers.begin(), m_renderers.end(), static_cast<Renderer*>(component)),
-                      m_renderers.end());
+    auto it = std::find(m_renderers.begin(), m_renderers.end(), static_cast<Renderer*>(component));
+    if (it == m_renderers.end()) return;
+    m_held.erase(m_held.begin() + (it - m_renderers.begin()));
+    m_renderers.erase(it);
 }
 
 void RenderSystem::_makeCurrentRT(RenderTexture* texture) {

@@ -30,10 +30,13 @@ public:
     // Whether the renderer is drawn for the camera.
     virtual bool onPreCommit(Camera*, Renderer*) { return true; }
     const std::vector<Renderer*>& getRenderers() const { return m_renderers; }
+    bool hasRenderer(const Renderer* renderer) const;
 
 protected:
-    // Not owned: a renderer leaves the list when it is removed from the scene.
     std::vector<Renderer*> m_renderers;
+    // The same renderers held, so that a removal a disabled system missed
+    // leaves no dangling entry.
+    std::vector<SharePtr<Object>> m_held;
 };
 
 class RenderSystem : public System {
