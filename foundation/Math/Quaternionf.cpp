@@ -27,6 +27,19 @@ Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle) {
     return {axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f)};
 }
 
+void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle) {
+    const float w = std::min(std::fabs(q.w), 1.0f);
+    const float a = 2.0f * std::acos(w);
+    if (angle) *angle = a;
+    if (!axis) return;
+    if (a < 0.000001f) {
+        *axis = Vector3f::xAxis;
+        return;
+    }
+    Vector3f v = Vector3f(q.x, q.y, q.z) / std::sqrt(1.0f - w * w);
+    *axis = q.w < 0.0f ? -v : v;
+}
+
 Quaternionf Lerp(const Quaternionf& a, const Quaternionf& b, float t) {
     const Quaternionf target = Dot(a, b) < 0.0f ? -b : b;
     Quaternionf r(a.x + (target.x - a.x) * t, a.y + (target.y - a.y) * t, a.z + (target.z - a.z) * t,

@@ -33,6 +33,8 @@ float Magnitude(const Quaternionf& q);
 Quaternionf Normalize(const Quaternionf& q);
 inline Quaternionf Conjugate(const Quaternionf& q) { return {-q.x, -q.y, -q.z, q.w}; }
 Quaternionf AxisAngleToQuaternion(const Vector3f& unitAxis, float angle);
+// Angle in [0, pi]; a rotation below 1e-6 radians answers the x axis.
+void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle);
 
 Quaternionf Lerp(const Quaternionf& a, const Quaternionf& b, float t);
 // Shortest path; falls back to Lerp when the quaternions are close.

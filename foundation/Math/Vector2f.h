@@ -32,5 +32,8 @@ inline Vector2f operator/(Vector2f a, float s) { return a /= s; }
 inline float Dot(const Vector2f& a, const Vector2f& b) { return a.x * b.x + a.y * b.y; }
 float Magnitude(const Vector2f& v);
 Vector2f Normalize(const Vector2f& v);
+// Unsigned angle between the vectors in radians (0 to pi); a zero vector
+// makes the ratio undefined, which clamps to -1 and gives pi.
+float Angle(const Vector2f& a, const Vector2f& b);
 
 }  // namespace LustrinEngine

@@ -16,6 +16,13 @@ Vector3f NormalizeSafe(const Vector3f& v, const Vector3f& fallback) {
 
 Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t) { return a * (1.0f - t) + b * t; }
 
+bool IsFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Vector3f NormalizeFast(const Vector3f& v) {
+    const float sq = SqrMagnitude(v);
+    return sq > 0.0f ? v * (1.0f / std::sqrt(sq)) : v;
+}
+
 Vector3f RotateAroundAxis(const Vector3f& v, const Vector3f& k, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
     return v * c + Cross(k, v) * s + k * (Dot(k, v) * (1.0f - c));

@@ -49,6 +49,7 @@ inline Vector3f operator*(float s, Vector3f a) { return a *= s; }
 inline Vector3f operator/(Vector3f a, float s) { return a /= s; }
 // Component-wise product.
 inline Vector3f Scale(const Vector3f& a, const Vector3f& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+inline Vector3f operator*(const Vector3f& a, const Vector3f& b) { return Scale(a, b); }
 
 inline float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vector3f Cross(const Vector3f& a, const Vector3f& b) {
@@ -61,6 +62,12 @@ Vector3f Normalize(const Vector3f& v);
 Vector3f NormalizeSafe(const Vector3f& v, const Vector3f& fallback = Vector3f::zero);
 
 Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t);
+inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline float Distance(const Vector3f& a, const Vector3f& b) { return Magnitude(a - b); }
+// True when every component is finite.
+bool IsFinite(const Vector3f& v);
+// Scaled to unit length; a zero vector stays zero (no division).
+Vector3f NormalizeFast(const Vector3f& v);
 // Rotates the direction of a towards b with the length interpolated linearly.
 Vector3f Slerp(const Vector3f& a, const Vector3f& b, float t);
 Vector3f MoveTowards(const Vector3f& current, const Vector3f& target, float maxDistance);

@@ -20,6 +20,9 @@ struct Vector4f {
 inline Vector4f operator+(const Vector4f& a, const Vector4f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 inline Vector4f operator-(const Vector4f& a, const Vector4f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
 inline Vector4f operator*(const Vector4f& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
+// Component-wise product.
+inline Vector4f operator*(const Vector4f& a, const Vector4f& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+inline Vector4f Lerp(const Vector4f& a, const Vector4f& b, float t) { return a + (b - a) * t; }
 inline float Dot(const Vector4f& a, const Vector4f& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
 }  // namespace LustrinEngine

@@ -138,16 +138,16 @@ TEST_F(BuiltinGeometryTest, MeshAndSubMeshRaiseChangeAndRemovalEvents) {
     SharePtr<SubMesh> sub = make<SubMesh>();
     sub->addListener(&countEvent, nullptr);
     mesh->addSubMesh(sub);
-    EXPECT_EQ(g_events[0], 1) << "the mesh's list changed";
+    EXPECT_EQ(g_events[0], 2) << "the mesh's list changed and the sub-mesh points back to it";
     sub->setIndices16(PrimitiveVector<unsigned short>{0, 1, 2});
-    EXPECT_EQ(g_events[0], 2) << "the sub-mesh's description is dirty";
+    EXPECT_EQ(g_events[0], 3) << "the sub-mesh's description is dirty";
     const GeometryDesc& desc = sub->getRenderMesh();
     EXPECT_EQ(desc.indexBuffer, nullptr) << "no device yet";
     EXPECT_EQ(desc.indexCount, 3);
     EXPECT_EQ(desc.indexType, LTGDataType::U16);
     EXPECT_TRUE(sub->isRenderMeshDirty()) << "rebuilt once a device holds the data";
     mesh->setSubMeshes(Vector());
-    EXPECT_EQ(g_events[0], 3) << "the list changed again";
+    EXPECT_EQ(g_events[0], 4) << "the list changed again";
     sub = nullptr;
     EXPECT_EQ(g_events[1], 1) << "the sub-mesh's removal";
 }

@@ -33,6 +33,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureArrayCube.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture3D.h"
+#include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 #include "scene_engine/Runtime/Engine/AssetModule/ImporterFactory.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/MemoryView.h"
@@ -376,6 +377,59 @@ const char* kUvVertex =
 const char* kUvFragment =
     "precision mediump float;\nvarying vec2 vUV;\nvoid main() { gl_FragColor = vec4(vUV, 0.0, 1.0); }\n";
 
+// Draws the geometry with the program into a size² RGBA target cleared to
+// black and reads the target back (rows bottom-up).
+std::vector<unsigned char> drawGeometry(RendererDevice* device, const GeometryDesc& geometry, const char* vertexShader,
+                                        const char* fragmentShader, const VertexAttribMapWrap& names, int size) {
+    tex_create_info info;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = info.height = size;
+    const DeviceTexture color = device->createTexture(&info);
+    AttachmentDesc colorDesc;
+    colorDesc.texture = color;
+    RenderTargetDesc desc;
+    desc.colorCount = 1;
+    desc.colors = &colorDesc;
+    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+    ShaderDesc v;
+    v.stage = LTGShaderType::VERTEX;
+    v.data = vertexShader;
+    v.size = int(std::strlen(vertexShader));
+    ShaderDesc f;
+    f.stage = LTGShaderType::FRAGMENT;
+    f.data = fragmentShader;
+    f.size = int(std::strlen(fragmentShader));
+    handle_RenderPipeline_t* pipeline = device->createPipeline({v, f}, names);
+    handle_RenderEntity_t* entity =
+        device->createEntity(&geometry, pipeline, SharePtr<PipelineRenderState>(new PipelineRenderState()), "draw");
+    handle_DeviceSequence_t* sequence = device->createSequence();
+    device->beginSequence(sequence, false);
+    framebuffer_clear_value black;
+    black.r = black.g = black.b = black.a = 0.0f;
+    framebuffer_clear_info clear;
+    clear.colorCount = 1;
+    clear.colors = &black;
+    device->beginRender(framebuffer, &clear, sequence);
+    device->draw(entity, sequence);
+    device->endRender(sequence);
+    device->endSequence(sequence);
+    device->submit(sequence);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(color.wrapper()->getId()), 0);
+    std::vector<unsigned char> pixels(size_t(size * size * 4));
+    glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    device->destroySequence(sequence);
+    device->destroyEntity(entity);
+    device->destroyPipeline(pipeline);
+    device->destroyFramebuffer(framebuffer);
+    device->destroyTexture(color);
+    return pixels;
+}
+
 // A rectangle mesh drawn through a device entity: the texture coordinates
 // as colours inside the rectangle, clear black outside, against a CPU
 // reference of the same interpolation.
@@ -394,53 +448,10 @@ TEST_P(GlBuffers, RectangleMeshDrawnThroughADeviceEntityMatchesTheReference) {
 
     RendererDevice* device = m_quorer->getRendererDevice();
     ASSERT_NE(device, nullptr);
-    tex_create_info info;
-    info.format = LTGPixelFormat::RGBA8Unorm;
-    info.width = info.height = kSize;
-    const DeviceTexture color = device->createTexture(&info);
-    AttachmentDesc colorDesc;
-    colorDesc.texture = color;
-    RenderTargetDesc desc;
-    desc.colorCount = 1;
-    desc.colors = &colorDesc;
-    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
     VertexAttribMapWrap names;
     names.setAttribType("aPos", LTGVertexAttribType::POSITION);
     names.setAttribType("aUV", LTGVertexAttribType::TEXCOORD0);
-    ShaderDesc v;
-    v.stage = LTGShaderType::VERTEX;
-    v.data = kUvVertex;
-    v.size = int(std::strlen(kUvVertex));
-    ShaderDesc f;
-    f.stage = LTGShaderType::FRAGMENT;
-    f.data = kUvFragment;
-    f.size = int(std::strlen(kUvFragment));
-    handle_RenderPipeline_t* pipeline = device->createPipeline({v, f}, names);
-    ASSERT_NE(pipeline, nullptr);
-    handle_RenderEntity_t* entity =
-        device->createEntity(&geometry, pipeline, SharePtr<PipelineRenderState>(new PipelineRenderState()), "rect");
-    handle_DeviceSequence_t* sequence = device->createSequence();
-    device->beginSequence(sequence, false);
-    framebuffer_clear_value black;
-    black.r = black.g = black.b = black.a = 0.0f;
-    framebuffer_clear_info clear;
-    clear.colorCount = 1;
-    clear.colors = &black;
-    device->beginRender(framebuffer, &clear, sequence);
-    device->draw(entity, sequence);
-    device->endRender(sequence);
-    device->endSequence(sequence);
-    device->submit(sequence);
-
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(color.wrapper()->getId()), 0);
-    std::vector<unsigned char> pixels(kSize * kSize * 4);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-
+    const std::vector<unsigned char> pixels = drawGeometry(device, geometry, kUvVertex, kUvFragment, names, kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const float nx = (x + 0.5f) / (kSize / 2) - 1;
@@ -451,12 +462,6 @@ TEST_P(GlBuffers, RectangleMeshDrawnThroughADeviceEntityMatchesTheReference) {
                                  0, inside ? 255 : 0};
             for (int c = 0; c < 4; ++c) ASSERT_NEAR(p[c], want[c], 2) << "pixel " << x << "," << y << " channel " << c;
         }
-
-    device->destroySequence(sequence);
-    device->destroyEntity(entity);
-    device->destroyPipeline(pipeline);
-    device->destroyFramebuffer(framebuffer);
-    device->destroyTexture(color);
 }
 
 }  // namespace
@@ -1088,6 +1093,41 @@ TEST_P(GlProviders, VolumesClampReadsUploadOnceAndKeepHalfFloatFormats) {
     EXPECT_EQ(log.count("is not readable for getPixel"), 1);
 }
 
+// Atlas textures load through the package's asset manager: once per
+// request of a reload, paths confined to the package; a cube atlas whose
+// third face fails asks again next time and succeeds once the face exists.
+TEST_P(GlProviders, AtlasesLoadOnceAndCubesRetryAFailedFace) {
+    AssetManager* assets = m_quorer->getAssetManager();
+    writePng("atlas.png", 4, 2);
+    SharePtr<ImageAtlas> atlas(lustrin_create_object<ImageAtlas>());
+    atlas->setUri("atlas.png");
+    Texture* first = atlas->getOrLoadTexture(assets);
+    ASSERT_NE(dynamic_cast<Texture2D*>(first), nullptr);
+    EXPECT_EQ(first->getWidth(), 4);
+    EXPECT_EQ(atlas->getOrLoadTexture(assets), first) << "not loaded again";
+    atlas->setUri("../outside.png");
+    EXPECT_EQ(atlas->getOrLoadTexture(assets), nullptr) << "a path leaving the package is refused";
+
+    SharePtr<ImageCubeAtlas> cube(lustrin_create_object<ImageCubeAtlas>());
+    Vector uris;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "face" + std::to_string(i) + ".png";
+        if (i != 2) writePng(name, 2, 2);
+        uris.pushBack(Variant(name));
+    }
+    cube->setUris(uris);
+    EXPECT_EQ(cube->getOrLoadTexture(assets), nullptr);
+    EXPECT_TRUE(cube->needsLoad());
+    writePng("face2.png", 2, 2);
+    auto* loaded = dynamic_cast<TextureCube*>(cube->getOrLoadTexture(assets));
+    ASSERT_NE(loaded, nullptr);
+    for (int f = 0; f < 6; ++f) EXPECT_NE(loaded->getFaceImage(LTGCubeMapTexType(f)), nullptr) << f;
+    cube->releaseTexture();
+    EXPECT_EQ(cube->getOrLoadTexture(assets), nullptr) << "a released cube stays empty until reset";
+    cube->clearTexture();
+    EXPECT_NE(cube->getOrLoadTexture(assets), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, GlProviders, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
 
@@ -1229,6 +1269,315 @@ TEST_P(GlSampled, AxisDirectionsSeeEachFaceAndSliceCentresEachTile) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, GlSampled, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+}  // namespace
+}  // namespace calv_testing
+
+// ---------------------------------------------------------------- meshes on GL
+
+#include "scene_engine/Runtime/Engine/2DModule/Sprite2DRenderer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
+#include "scene_engine/Runtime/Engine/3DModule/SeqMesh.h"
+
+namespace calv_testing {
+namespace {
+
+const char* kColorVertex =
+    "attribute vec3 aPos;\nattribute vec4 aColor;\nvarying vec4 vColor;\n"
+    "void main() { vColor = aColor; gl_Position = vec4(aPos, 1.0); }\n";
+const char* kColorFragment =
+    "precision mediump float;\nvarying vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n";
+
+const char* kUvVertexSprite =
+    "attribute vec3 aPos;\nattribute vec2 aColor;\nvarying vec2 vUV;\n"
+    "void main() { vUV = aColor; gl_Position = vec4(aPos, 1.0); }\n";
+
+using VT = LTGVertexAttribType;
+
+class GlMesh : public GlBuffers {
+protected:
+    // A POSITION + COLOR mesh (stride 28) of an axis-aligned quad from lo to
+    // hi in clip space, one colour, two triangles.
+    SharePtr<Mesh> quad(Vector3f lo, Vector3f hi, Vector4f color, bool clearAfterUpload = false) {
+        SharePtr<Mesh> m = make<Mesh>();
+        m->setClearAfterUpload(clearAfterUpload);
+        std::vector<VT> l = {VT::POSITION, VT::COLOR};
+        m->setVertexAttribDesc(Mesh::createVertexAttribLayout(l.data(), 2));
+        writeQuad(m.get(), lo, hi, color);
+        SharePtr<SubMesh> s = make<SubMesh>();
+        s->setIndices16(PrimitiveVector<unsigned short>({0, 1, 2, 0, 2, 3}));
+        m->addSubMesh(s);
+        return m;
+    }
+    static void writeQuad(Mesh* m, Vector3f lo, Vector3f hi, Vector4f c) {
+        const Vector3f corners[4] = {lo, Vector3f(hi.x, lo.y, lo.z), hi, Vector3f(lo.x, hi.y, lo.z)};
+        PrimitiveVector<float> data;
+        for (const Vector3f& p : corners)
+            data.items().insert(data.items().end(), {p.x, p.y, p.z, c.x, c.y, c.z, c.w});
+        m->setVertexData(data);
+    }
+    // Draws sub-mesh 0 into a kSize² RGBA target cleared to black and reads
+    // it back; the shader reads "aPos" and a second attribute "aColor".
+    std::vector<unsigned char> draw(Mesh* m, const char* vertexShader = kColorVertex,
+                                    const char* fragmentShader = kColorFragment, VT second = VT::COLOR) {
+        VertexAttribMapWrap names;
+        names.setAttribType("aPos", VT::POSITION);
+        names.setAttribType("aColor", second);
+        return drawGeometry(m_quorer->getRendererDevice(), m->getSubMesh(0)->getRenderMesh(), vertexShader,
+                            fragmentShader, names, kSize);
+    }
+    // The CPU reference: pixel centres inside [lo, hi] take the colour.
+    static std::vector<unsigned char> reference(Vector3f lo, Vector3f hi, Vector4f c) {
+        std::vector<unsigned char> out(kSize * kSize * 4, 0);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float nx = (x + 0.5f) / (kSize / 2) - 1, ny = (y + 0.5f) / (kSize / 2) - 1;
+                if (nx < lo.x || nx > hi.x || ny < lo.y || ny > hi.y) continue;
+                for (int k = 0; k < 4; ++k) out[size_t(y * kSize + x) * 4 + size_t(k)] = (unsigned char)(c[k] * 255 + 0.5f);
+            }
+        return out;
+    }
+    static std::string bytes(const std::vector<float>& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(float));
+    }
+    static constexpr int kSize = 16;
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlMesh, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+TEST_P(GlMesh, ColouredQuadMatchesTheCpuReferenceInBothStorageModes) {
+    const Vector3f lo(-0.5f, -0.75f, 0), hi(0.5f, 0.25f, 0);
+    const Vector4f c(1, 0.5f, 0, 1);
+    SharePtr<Mesh> m = quad(lo, hi, c);
+    EXPECT_EQ(m->getVertexBufferObject() != nullptr, multi());
+    EXPECT_EQ(draw(m.get()), reference(lo, hi, c));
+    EXPECT_EQ(m->getSubMesh(0)->getRenderMesh().label, std::string("lfgx: geometry"));
+}
+
+TEST_P(GlMesh, VertexBufferIsCreatedThenRenewedThenUpdated) {
+    SharePtr<Mesh> m = quad(Vector3f(-1, -1, 0), Vector3f(1, 1, 0), Vector4f(1, 1, 1, 1));
+    for (int round = 0; round < 3; ++round) {
+        m->setVertexDirty();
+        ASSERT_NE(m->getVBOHandle(), nullptr);
+    }
+    EXPECT_EQ(calls("createBuffer"), 1);
+    EXPECT_EQ(calls("renewBuffer"), 1);
+    EXPECT_EQ(calls("updateBuffer"), 1);
+    EXPECT_EQ(readBack(m->getVBOHandle()), bytes(m->getVertexData().items())) << "both modes hold the same bytes";
+}
+
+TEST_P(GlMesh, RangeUploadsOnlyItsBytesAndAWholeWriteAfterItUploadsAll) {
+    // Stride 36: POSITION, TEXCOORD0, COLOR; five vertices.
+    SharePtr<Mesh> m = make<Mesh>();
+    std::vector<VT> l = {VT::POSITION, VT::TEXCOORD0, VT::COLOR};
+    m->setVertexAttribDesc(Mesh::createVertexAttribLayout(l.data(), 3));
+    ASSERT_EQ(m->getVertexStride(), 36u);
+    std::vector<float> first(45, 1.0f);
+    m->setVertexData(PrimitiveVector<float>(first));
+    m->getVBOHandle();
+    m->setVertexDirty();
+    m->getVBOHandle();  // renewed: the size is recorded from here on
+
+    std::vector<float>& cpu = m->getWritableVertexData().items();
+    for (float& f : cpu) f = 2.0f;
+    m->setVertexRangeDirty(2, 3);
+    m->getVBOHandle();
+    std::vector<float> want(45, 1.0f);
+    for (int i = 18; i < 45; ++i) want[size_t(i)] = 2.0f;  // bytes 72 to 179
+    EXPECT_EQ(readBack(m->getVBOHandle()), bytes(want));
+
+    // A range, then a same-size whole write: everything is uploaded.
+    m->setVertexRangeDirty(0, 1);
+    m->setVertexData(PrimitiveVector<float>(std::vector<float>(45, 3.0f)));
+    m->getVBOHandle();
+    EXPECT_EQ(readBack(m->getVBOHandle()), bytes(std::vector<float>(45, 3.0f)));
+}
+
+TEST_P(GlMesh, DescriptionsFollowIndicesInstancesAndDirtyMarks) {
+    SharePtr<Mesh> m = quad(Vector3f(-1, -1, 0), Vector3f(1, 1, 0), Vector4f(1, 1, 1, 1));
+    SubMesh* s = m->getSubMesh(0);
+
+    // An empty index list makes no index buffer.
+    SharePtr<SubMesh> empty = make<SubMesh>();
+    m->addSubMesh(empty);
+    const GeometryDesc& none = empty->getRenderMesh();
+    EXPECT_EQ(none.indexBuffer, nullptr);
+    EXPECT_EQ(none.indexCount, 0);
+    EXPECT_EQ(calls("createBuffer"), 1) << "only the vertex buffer";
+
+    // A clean description ignores a new count until something marks it.
+    EXPECT_EQ(s->getRenderMesh().indexCount, 6);
+    s->setIndicesCount(3);
+    EXPECT_EQ(s->getRenderMesh().indexCount, 6);
+    s->setRenderMeshDirty(true);
+    EXPECT_EQ(s->getRenderMesh().indexCount, 3);
+
+    // Instance count 2 binds the binding-1 descriptor to a second buffer.
+    std::vector<VT> l = {VT::POSITION, VT::COLOR, VT::USER_DEFINE0};
+    Vector layout = Mesh::createVertexAttribLayout(l.data(), 3);
+    layout.get(2).cast<VertexAttribDesc>()->setBindingIndex(1);
+    m->setVertexAttribDesc(layout);
+    m->setInstanceDataStride(16);
+    m->setInstanceData(PrimitiveVector<float>(std::vector<float>(8, 0.5f)));
+    s->setInstanceCount(2);
+    const GeometryDesc& inst = s->getRenderMesh();
+    ASSERT_EQ(inst.buffers.size(), 2u);
+    EXPECT_EQ(inst.buffers[1].stride, 16);
+    EXPECT_NE(inst.buffers[1].buffer, nullptr);
+    EXPECT_EQ(inst.attributes[2].binding, 1);
+    EXPECT_EQ(inst.instanceCount, 2);
+    s->setInstanceCount(0);
+    EXPECT_EQ(s->getRenderMesh().buffers.size(), 1u);
+    EXPECT_EQ(s->getRenderMesh().attributes[2].binding, 0);
+}
+
+TEST_P(GlMesh, ClearAfterUploadMeshRewrittenTwiceDrawsTheSame) {
+    const Vector3f lo(-0.25f, -0.25f, 0), hi(0.75f, 0.5f, 0);
+    const Vector4f c(0, 1, 0, 1);
+    SharePtr<Mesh> m = quad(lo, hi, c, true);
+    const std::vector<unsigned char> want = reference(lo, hi, c);
+    EXPECT_EQ(draw(m.get()), want);
+    EXPECT_EQ(m->getVertexCount(), 0) << "the CPU copy is dropped after the upload";
+    for (int round = 0; round < 2; ++round) {
+        writeQuad(m.get(), lo, hi, c);
+        EXPECT_EQ(draw(m.get()), want) << round;
+    }
+}
+
+TEST_P(GlMesh, SequenceFrameChangeMovesThePixels) {
+    SharePtr<Mesh> m = make<Mesh>();
+    std::vector<VT> l = {VT::POSITION, VT::TEXCOORD0, VT::COLOR, VT::NORMAL};
+    m->setVertexAttribDesc(Mesh::createVertexAttribLayout(l.data(), 4));
+    SharePtr<SubMesh> s = make<SubMesh>();
+    s->setIndices16(PrimitiveVector<unsigned short>({0, 1, 2, 0, 2, 3}));
+    m->addSubMesh(s);
+    SharePtr<SeqMesh> seq = make<SeqMesh>();
+    seq->m_readMask = SeqMesh::kPositions | SeqMesh::kColors;
+    auto frameOf = [](float x0, float x1) {
+        Vector v;
+        for (float f : {x0, -1.0f, 0.0f, x1, -1.0f, 0.0f, x1, 1.0f, 0.0f, x0, 1.0f, 0.0f}) v.pushBack(Variant(double(f)));
+        return Variant(v);
+    };
+    seq->m_vertexDataList.pushBack(frameOf(-1, 0));
+    seq->m_vertexDataList.pushBack(frameOf(0, 1));
+    Vector white;
+    for (int i = 0; i < 16; ++i) white.pushBack(Variant(1.0));
+    seq->m_colorDataList.pushBack(Variant(white));
+    m->setSeqMesh(seq.get());
+    seq->updateMesh(m.get());
+    EXPECT_EQ(draw(m.get()), reference(Vector3f(-1, -1, 0), Vector3f(0, 1, 0), Vector4f(1, 1, 1, 1)));
+    seq->m_currentIndex = 1;
+    seq->updateMesh(m.get());
+    EXPECT_EQ(draw(m.get()), reference(Vector3f(0, -1, 0), Vector3f(1, 1, 0), Vector4f(1, 1, 1, 1)));
+}
+
+class GlMeshUnloaded : public GlMesh {
+protected:
+    bool loadInSetUp() const override { return false; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlMeshUnloaded, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+TEST_P(GlMeshUnloaded, WithoutADeviceAClearAfterUploadMeshKeepsItsDataUntilOneExists) {
+    const Vector3f lo(-1, -1, 0), hi(0, 0, 0);
+    const Vector4f c(0, 0, 1, 1);
+    SharePtr<Mesh> m = quad(lo, hi, c, true);
+    const GeometryDesc& early = m->getSubMesh(0)->getRenderMesh();
+    EXPECT_EQ(early.buffers[0].buffer, nullptr);
+    EXPECT_TRUE(m->getSubMesh(0)->isRenderMeshDirty());
+    EXPECT_EQ(m->getVertexCount(), 4) << "kept for the upload";
+    EXPECT_EQ(m->getSubMesh(0)->getIndices16().size(), 6);
+    load();
+    EXPECT_EQ(draw(m.get()), reference(lo, hi, c));
+    EXPECT_EQ(m->getVertexCount(), 0);
+}
+
+// A sprite's quad drawn with its texture coordinates as colours, against a
+// CPU rasterisation of the same corners and coordinates: a 200 × 100 frame
+// in three stretch modes, and flipped and mirrored.
+TEST_P(GlMesh, SpriteQuadsMatchACpuRasterisedReference) {
+    SharePtr<Texture2D> frame = make<Texture2D>();
+    frame->setWidth(200);
+    frame->setHeight(100);
+    struct Case {
+        LTGStretchMode mode;
+        bool flipMirror;
+    } cases[] = {{LTGStretchMode::fit, false},
+                 {LTGStretchMode::fill, false},
+                 {LTGStretchMode::fill_cut, false},
+                 {LTGStretchMode::fit, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        SharePtr<Sprite2DRenderer> sprite = make<Sprite2DRenderer>();
+        sprite->setBaseTexture(frame.get());
+        sprite->setStretchMode(c.mode);
+        sprite->setFlip(c.flipMirror);
+        sprite->setMirror(c.flipMirror);
+        sprite->onUpdateSprite2D();
+        Mesh* m = sprite->getMesh();
+        ASSERT_NE(m, nullptr);
+        const Vector3f lo = m->getVertex(0), hi = m->getVertex(2);
+        const Vector2f uvLo = m->getUv(0, 0), uvHi = m->getUv(0, 2);
+        std::vector<unsigned char> want(kSize * kSize * 4, 0);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float nx = (x + 0.5f) / (kSize / 2) - 1, ny = (y + 0.5f) / (kSize / 2) - 1;
+                if (nx < lo.x || nx > hi.x || ny < lo.y || ny > hi.y) continue;
+                const float u = uvLo.x + (uvHi.x - uvLo.x) * (nx - lo.x) / (hi.x - lo.x);
+                const float v = uvLo.y + (uvHi.y - uvLo.y) * (ny - lo.y) / (hi.y - lo.y);
+                unsigned char* p = &want[size_t(y * kSize + x) * 4];
+                p[0] = (unsigned char)(u * 255 + 0.5f);
+                p[1] = (unsigned char)(v * 255 + 0.5f);
+                p[3] = 255;
+            }
+        const std::vector<unsigned char> got = draw(m, kUvVertexSprite, kUvFragment, VT::TEXCOORD0);
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 2) << "byte " << i;
+        EXPECT_EQ(m->getVertexCount(), 0) << "the sprite's mesh drops its CPU copy";
+    }
+}
+
+int g_subMeshRemovals = 0;
+void countRemoval(void*, void*, int id) { g_subMeshRemovals += id == LTG_OBJECT_REMOVED; }
+
+TEST_P(GlMesh, DestroyingMeshesAndSubMeshesReleasesTheirDeviceBuffers) {
+    SharePtr<Mesh> m = quad(Vector3f(-1, -1, 0), Vector3f(1, 1, 0), Vector4f(1, 1, 1, 1));
+    SharePtr<SubMesh> sub = m->getSubMesh(0);
+    ASSERT_NE(sub->getRenderMesh().indexBuffer, nullptr);
+    ASSERT_EQ(calls("createBuffer"), 2);
+    g_subMeshRemovals = 0;
+    sub->addListener(LTG_OBJECT_REMOVED, &countRemoval, nullptr);
+    m = nullptr;
+    EXPECT_EQ(calls("destroyBuffer"), 1) << "the vertex buffer goes with the mesh";
+    EXPECT_TRUE(sub->isRenderMeshDirty());
+    EXPECT_EQ(sub->getMesh(), nullptr);
+    sub = nullptr;
+    EXPECT_EQ(g_subMeshRemovals, 1);
+    EXPECT_EQ(calls("destroyBuffer"), 2) << "the index buffer goes with the sub-mesh";
+}
+
+TEST_P(GlMesh, SpriteTakesARegisteredDeviceTextureByName) {
+    RendererDevice* device = m_quorer->getRendererDevice();
+    tex_create_info info;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = 48;
+    info.height = 16;
+    const DeviceTexture external = device->createTexture(&info);
+    ASSERT_TRUE(m_quorer->getDeviceTextureManager()->registerTexture("camera", external));
+    SharePtr<Sprite2DRenderer> sprite = make<Sprite2DRenderer>();
+    sprite->setTexFromKey(Name("camera"));
+    Texture* t = sprite->getBaseTexture();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getWidth(), 48);
+    EXPECT_EQ(t->getHeight(), 16);
+    EXPECT_EQ(t->getBuiltInTextureType(), LTGBuiltInTextureType::EXTERNAL);
+    EXPECT_EQ(t->getHandle(), external);
+    EXPECT_EQ(sprite->getAspect(), 3.0f);
+    m_quorer->getDeviceTextureManager()->unregisterTexture("camera", external);
+    sprite = nullptr;
+    device->destroyTexture(external);
+}
 
 }  // namespace
 }  // namespace calv_testing

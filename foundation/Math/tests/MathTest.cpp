@@ -12,6 +12,7 @@
 #include "foundation/Math/Rotation.h"
 #include "foundation/Math/Vector2f.h"
 #include "foundation/Math/Vector3f.h"
+#include "foundation/Math/Vector4f.h"
 
 using namespace LustrinEngine;
 
@@ -513,3 +514,43 @@ TEST(MathMatrixTest, InvertFullPerspectivePointAndPointerProduct) {
 }
 
 }  // namespace
+
+TEST(MathHelperTest, AxisAngleOfQuaternions) {
+    using namespace LustrinEngine;
+    const struct {
+        Quaternionf q;
+        Vector3f axis;
+        float angle;
+    } cases[] = {
+        {AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.0f), Vector3f(0, 1, 0), 1.0f},
+        // w < 0: the same rotation, the axis flipped back.
+        {-AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f), Vector3f(0, 0, 1), 0.5f},
+        {Quaternionf(0, 0, 0, 1), Vector3f(1, 0, 0), 0.0f},
+        // |w| above 1 from rounding is clamped, not a NaN.
+        {Quaternionf(0, 0, 0, 1.0000001f), Vector3f(1, 0, 0), 0.0f},
+    };
+    for (const auto& c : cases) {
+        Vector3f axis;
+        float angle = -1;
+        QuaternionToAxisAngle(c.q, &axis, &angle);
+        EXPECT_NEAR(angle, c.angle, 1e-4f);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(axis[i], c.axis[i], 1e-4f) << i;
+    }
+}
+
+TEST(MathHelperTest, AnglesDistancesLerpsAndProducts) {
+    using namespace LustrinEngine;
+    EXPECT_NEAR(Angle(Vector2f(1, 0), Vector2f(0, 2)), 1.5707963f, 1e-6f);
+    EXPECT_NEAR(Angle(Vector2f(1, 0), Vector2f(-1, 0)), 3.1415927f, 1e-6f);
+    EXPECT_NEAR(Angle(Vector2f(0, 0), Vector2f(1, 0)), 3.1415927f, 1e-6f) << "undefined ratio gives pi";
+    EXPECT_TRUE(IsFinite(Vector3f(1, 2, 3)));
+    EXPECT_FALSE(IsFinite(Vector3f(1, std::nanf(""), 3)));
+    EXPECT_FALSE(IsFinite(Vector3f::infinityVec));
+    EXPECT_FLOAT_EQ(Distance(Vector3f(1, 2, 3), Vector3f(4, 6, 3)), 5.0f);
+    EXPECT_FLOAT_EQ(Lerp(2.0f, 4.0f, 0.25f), 2.5f);
+    EXPECT_EQ(Lerp(Vector4f(0, 0, 0, 0), Vector4f(4, 8, 12, 16), 0.5f), Vector4f(2, 4, 6, 8));
+    EXPECT_EQ(Vector3f(1, 2, 3) * Vector3f(4, 5, 6), Vector3f(4, 10, 18));
+    EXPECT_EQ(Vector4f(1, 2, 3, 4) * Vector4f(2, 2, 2, 0.5f), Vector4f(2, 4, 6, 2));
+    EXPECT_EQ(NormalizeFast(Vector3f::zero), Vector3f::zero);
+    EXPECT_EQ(NormalizeFast(Vector3f(0, 3, 4)), Vector3f(0, 0.6f, 0.8f));
+}

@@ -269,6 +269,8 @@ struct GeometryDesc {
     int instanceCount = 0;  // 0 means 1
     handle_DeviceBuffer_t* indirectBuffer = nullptr;
     int indirectOffset = 0;
+    // Debug label of the geometry; static text, may be null.
+    const char* label = nullptr;
 };
 
 struct VertexAttrib {

@@ -11,6 +11,8 @@
 
 namespace LustrinEngine {
 
+class Camera;
+class Renderer;
 class RenderTexture;
 class EffectNode;
 
@@ -19,9 +21,22 @@ class RendererSystem : public System {
 public:
     virtual void updateResource() {}
     virtual void onRender() {}
-    void onNotifyComponentAdded(Component*) override {}
-    void onNotifyComponentRemoved(Component*) override {}
+    // Collects the added components whose class derives from getRendererRtti.
+    void onNotifyComponentAdded(Component* component) override;
+    void onNotifyComponentRemoved(Component* component) override;
     void onUpdate(double) override {}
+    // The renderer class this system collects; none for the base.
+    virtual RTTI* getRendererRtti() const { return nullptr; }
+    // Whether the renderer is drawn for the camera.
+    virtual bool onPreCommit(Camera*, Renderer*) { return true; }
+    const std::vector<Renderer*>& getRenderers() const { return m_renderers; }
+    bool hasRenderer(const Renderer* renderer) const;
+
+protected:
+    std::vector<Renderer*> m_renderers;
+    // The same renderers held, so that a removal a disabled system missed
+    // leaves no dangling entry.
+    std::vector<SharePtr<Object>> m_held;
 };
 
 class RenderSystem : public System {

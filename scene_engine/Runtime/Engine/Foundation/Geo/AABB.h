@@ -12,6 +12,7 @@ constexpr Vector3f VEC3_MAX{FLT_MAX, FLT_MAX, FLT_MAX};
 constexpr Vector3f VEC3_MIN{-FLT_MAX, -FLT_MAX, -FLT_MAX};
 
 struct Sphere;
+class Matrix4x4f;
 
 struct AABB {
     Vector3f min = VEC3_MAX;
@@ -39,5 +40,8 @@ struct AABB {
     // Squared distance from the point to the box (0 inside).
     static float CalculateSqrDistance(const Vector3f& p, const AABB& box);
 };
+
+// The box around the eight transformed corners; an empty box stays empty.
+AABB operator*(const AABB& box, const Matrix4x4f& m);
 
 }  // namespace LustrinEngine

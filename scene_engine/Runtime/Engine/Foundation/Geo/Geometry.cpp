@@ -1,11 +1,24 @@
 #include <cmath>
 
 #include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
+
+#include "foundation/Math/Matrix4x4f.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Frustum.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Plane.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Sphere.h"
 
 namespace LustrinEngine {
+
+AABB operator*(const AABB& box, const Matrix4x4f& m) {
+    AABB out;
+    if (box.isNull()) return out;
+    for (int i = 0; i < 8; ++i) {
+        const Vector3f corner((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                              (i & 4) ? box.max.z : box.min.z);
+        out.expandBy(m.MultiplyPoint3(corner));
+    }
+    return out;
+}
 
 void AABB::expandBy(const Vector3f& p) {
     for (int a = 0; a < 3; ++a) {

@@ -33,6 +33,10 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Geometry/BuiltinGeometry.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Mesh/Mesh.h"
+#include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
+#include "scene_engine/Runtime/Engine/2DModule/Sprite2DRenderer.h"
+#include "scene_engine/Runtime/Engine/3DModule/MeshRenderer.h"
+#include "scene_engine/Runtime/Engine/3DModule/SeqMesh.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
@@ -86,6 +90,13 @@ void initAllRttis() {
     InitRTTIOnStart<LayoutBufferDesc, Object>();
     InitRTTIOnStart<Mesh, Object>();
     InitRTTIOnStart<SubMesh, Object>();
+    InitRTTIOnStart<SeqMesh, Object>();
+    InitRTTIOnStart<ImageFrame, Object>();
+    InitRTTIOnStart<ImageAtlasBase, Object>();
+    InitRTTIOnStart<ImageAtlas, ImageAtlasBase>();
+    InitRTTIOnStart<ImageCubeAtlas, ImageAtlasBase>();
+    InitRTTIOnStart<TextureFrame, Object>();
+    InitRTTIOnStart<TextureAtlas, Object>();
     InitRTTIOnStart<GeometryMesh, Mesh>();
     InitRTTIOnStart<MeshQuad, GeometryMesh>();
     InitRTTIOnStart<MeshRectangle, GeometryMesh>();
@@ -156,6 +167,13 @@ void initAllRttis() {
     InitRTTIOnStart<EffectNodeSystem, System>();
     // ... ShadowMapSystem
     InitRTTIOnStart<RendererSystem, System>();
+    InitRTTIOnStart<Renderer, Component>();
+    InitRTTIOnStart<MeshRenderer, Renderer>();
+    InitRTTIOnStart<SeqMeshRenderer, Renderer>();
+    InitRTTIOnStart<Sprite2DRenderer, Renderer>();
+    InitRTTIOnStart<MeshRendererSystem, RendererSystem>();
+    InitRTTIOnStart<SeqMeshRendererSystem, RendererSystem>();
+    InitRTTIOnStart<Sprite2DRendererSystem, RendererSystem>();
     // RenderState ... MaterialPropertyBlock, LuaManager
     InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
     InitRTTIOnStart<EventCenter, Object>();
@@ -182,6 +200,8 @@ void initAllRttis() {
     // ... VertexAttribType
     InitRTTIOnStart<LTGVertexAttribType, LTGVertexAttribType>();
     InitRTTIOnStart<LTGPrimitive, LTGPrimitive>();
+    InitRTTIOnStart<LTGRotateType, LTGRotateType>();
+    InitRTTIOnStart<LTGStretchMode, LTGStretchMode>();
     InitRTTIOnStart<LTGPixelFormat, LTGPixelFormat>();
     InitRTTIOnStart<LTGDataType, LTGDataType>();
     InitRTTIOnStart<LTGTextureType, LTGTextureType>();

@@ -255,8 +255,12 @@ void VertexBuffer::syncResource() {
         device->renewBuffer(m_handle, bytes, data);
         m_renewedSize = bytes;
     } else {
-        device->updateBuffer(m_handle, 0, bytes, data);
+        // Only the marked byte range when one is set, clamped to the data.
+        const int offset = std::min(std::max(m_rangeOffset, 0), bytes);
+        const int count = std::min(m_rangeSize > 0 ? m_rangeSize : bytes, bytes - offset);
+        if (count > 0) device->updateBuffer(m_handle, offset, count, static_cast<const char*>(data) + offset);
     }
+    m_rangeOffset = m_rangeSize = 0;
     m_dirty = false;
 }
 

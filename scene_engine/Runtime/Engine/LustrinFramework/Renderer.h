@@ -1,0 +1,56 @@
+#pragma once
+// The least of the render framework's renderer component that the mesh,
+// sequence and sprite renderers stand on: the mesh it draws (listened to
+// for change events), its materials, the frustum-culling and cast-shadow
+// switches, a world box and a world matrix per camera.  Render objects,
+// property blocks and light sets are added by the render framework.
+
+#include "foundation/Math/Matrix4x4f.h"
+#include "foundation/Thread/SharePtr.h"
+#include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
+#include "scene_engine/Runtime/Engine/Foundation/Vector.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Component.h"
+
+namespace LustrinEngine {
+
+class Camera;
+class Mesh;
+
+class Renderer : public Component {
+    LTG_DECLARE_RTTI(Renderer)
+public:
+    Renderer() = default;
+
+    // Drawing goes through render objects; nothing here.
+    virtual void onRender() {}
+    // The renderer's box in world space; the base keeps an empty one.
+    virtual const AABB& getBoundingBox() { return m_worldBox; }
+    // Stores the mesh and listens to its change event.
+    virtual void setMesh(Mesh* mesh);
+    virtual Mesh* getMesh() const { return m_mesh.get(); }
+    // The entity's world matrix (identity without a transform).
+    virtual Matrix4x4f getWorldMatrix(Camera* camera);
+    virtual void setUseFrustumCulling(bool on) { m_useFrustumCulling = on; }
+    virtual bool getUseFrustumCulling() const { return m_useFrustumCulling; }
+
+    bool isCastShadow() const { return m_castShadow; }
+    void setCastShadow(bool on) { m_castShadow = on; }
+    const Vector& getMaterials() const { return m_materials; }
+    void setMaterials(const Vector& materials);
+    // Set when the mesh or materials changed: render objects must be rebuilt.
+    bool isRenderObjectsDirty() const { return m_renderObjectsDirty; }
+    void setRenderObjectsDirty(bool dirty) { m_renderObjectsDirty = dirty; }
+
+protected:
+    ~Renderer() override;
+    static void onMeshEvent(void* self, void* sender, int eventId);
+
+    SharePtr<Mesh> m_mesh;
+    Vector m_materials;
+    AABB m_worldBox;
+    bool m_useFrustumCulling = true;
+    bool m_castShadow = false;
+    bool m_renderObjectsDirty = true;
+};
+
+}  // namespace LustrinEngine
