@@ -13,7 +13,7 @@ namespace LuaScriptPath {
 // so a path without such a piece yields "".
 std::string chunkName(const std::string& path, bool keepFinalSlash);
 
-// Reads a whole file (VRC::FileUtil::readFile); the text ends at its first zero
+// Reads a whole file (FileUtils::readFile); the text ends at its first zero
 // byte.  False when the file cannot be read or has no data.
 bool readText(const std::string& path, std::string* text);
 // The same for a package file: opened through VQEBasic::PackagePath::openInside,

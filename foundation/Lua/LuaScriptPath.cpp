@@ -1,12 +1,11 @@
-#include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "foundation/Lua/LuaScriptPath.h"
 
 #include <cctype>
 #include <cstring>
 #include <memory>
 
 #include "foundation/Files/PackagePath.h"
-#include "render_core/util/file/FileUtil.h"
-#include "render_core/util/string/StringUtil.h"
+#include "foundation/Files/FileUtils.h"
 
 namespace VQE {
 namespace LuaScriptPath {
@@ -23,7 +22,12 @@ bool startsWith32Hex(const std::string& piece) {
 std::string chunkName(const std::string& path, bool keepFinalSlash) {
     std::string name = "/";
     bool started = false;
-    for (const std::string& piece : VRC::StringUtil::split(path, '/')) {
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        const std::string piece = path.substr(begin, end - begin);
+        begin = end + 1;
         if (piece.empty()) continue;
         if (startsWith32Hex(piece)) {
             started = true;
@@ -48,9 +52,9 @@ bool takeText(const char* data, size_t size, std::string* text) {
 }  // namespace
 
 bool readText(const std::string& path, std::string* text) {
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (file->getSize() <= 0) return false;
-    return takeText(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize()), text);
+    std::unique_ptr<LustrinEngine::File> file = LustrinEngine::FileUtils::readFile(path);
+    if (!file || !file->data || file->size <= 0) return false;
+    return takeText(reinterpret_cast<const char*>(file->data.get()), static_cast<size_t>(file->size), text);
 }
 
 bool readText(const std::string& root, const std::string& path, std::string* text) {
