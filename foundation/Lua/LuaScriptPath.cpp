@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "foundation/Files/PackagePath.h"
 #include "foundation/Files/FileUtils.h"
@@ -11,25 +12,58 @@ namespace VQE {
 namespace LuaScriptPath {
 
 namespace {
-bool startsWith32Hex(const std::string& piece) {
+// The non-empty components of a path, in order.
+std::vector<std::string> components(const std::string& path) {
+    std::vector<std::string> out;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        if (end > begin) out.push_back(path.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return out;
+}
+}  // namespace
+
+bool isPackageComponent(const std::string& piece) {
     if (piece.size() < 32) return false;
     for (size_t i = 0; i < 32; ++i)
         if (!std::isxdigit(static_cast<unsigned char>(piece[i]))) return false;
     return true;
 }
-}  // namespace
+
+std::string packageFolder(const std::string& path) {
+    std::string folder = "/";
+    for (const std::string& piece : components(path)) {
+        folder += piece + "/";
+        if (isPackageComponent(piece)) break;
+    }
+    return folder;
+}
+
+std::string packageId(const std::string& path) {
+    for (const std::string& piece : components(path))
+        if (isPackageComponent(piece)) return piece.substr(0, 32);
+    return std::string();
+}
+
+std::string packageRoot(const std::string& path) {
+    const std::vector<std::string> parts = components(path);
+    size_t last = parts.size();
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (isPackageComponent(parts[i])) last = i;
+    std::string out = "/";
+    if (last == parts.size()) return out;
+    for (size_t i = 0; i <= last; ++i) out += parts[i] + "/";
+    return out;
+}
 
 std::string chunkName(const std::string& path, bool keepFinalSlash) {
     std::string name = "/";
     bool started = false;
-    size_t begin = 0;
-    while (begin <= path.size()) {
-        size_t end = path.find('/', begin);
-        if (end == std::string::npos) end = path.size();
-        const std::string piece = path.substr(begin, end - begin);
-        begin = end + 1;
-        if (piece.empty()) continue;
-        if (startsWith32Hex(piece)) {
+    for (const std::string& piece : components(path)) {
+        if (isPackageComponent(piece)) {
             started = true;
             name += piece.substr(0, 32) + "/";
         } else if (started) {

@@ -325,6 +325,23 @@ TEST_F(LuaManagerTest, TheFactoryMakesTheEngineInstancesManager) {
     EXPECT_STREQ(host->getRTTI()->getName().c_str(), "LuaManager");
     EXPECT_STREQ(host->getRTTI()->getParent()->getName().c_str(), "ScriptManager");
     host->deinit();
+
+    // An engine instance made now gets this host, with its singletons bound.
+    Quorer* engine = m_manager->createQuorer();
+    {
+        QuorerSetter current(engine);
+        engine->init();
+        auto* own = dynamic_cast<LuaManager*>(engine->getScriptManager());
+        ASSERT_NE(own, nullptr);
+        lua_State* S = own->getState();
+        ASSERT_EQ(luaL_loadstring(S, "return type(Quor.PrefabManager) == 'userdata' and "
+                                     "type(Quor.AppInfo) == 'userdata' and type(Quor.Ease) == 'table'"),
+                  0);
+        ASSERT_EQ(lua_pcall(S, 0, 1, 0), 0);
+        EXPECT_TRUE(lua_toboolean(S, -1));
+        lua_pop(S, 1);
+    }
+    m_manager->destroyQuorer(engine);
     ScriptManager::registerFactory(nullptr);
 }
 

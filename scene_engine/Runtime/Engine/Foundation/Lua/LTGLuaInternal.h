@@ -13,20 +13,13 @@ class Object;
 // exception may unwind through the interpreter, so one that escapes the body
 // ends the function with no result.
 template <class F>
-int luaGuarded(F&& body) noexcept {
+auto luaGuarded(F&& body) noexcept -> decltype(body()) {
     try {
         return body();
     } catch (...) {
-        return 0;
+        return decltype(body())();
     }
 }
-
-// The package folder of a script path: the path from the root through its
-// first package folder (a component beginning with 32 hexadecimal digits),
-// with a trailing "/"; without one, every component of the path.
-std::string luaPackageFolder(const std::string& path);
-// The 32 digits of the first package folder of a path ("" without one).
-std::string luaPackageId(const std::string& path);
 
 // Binding pieces run by LuaManager::bind.
 void bindLuaObjectClasses(lua_State* L);

@@ -77,37 +77,6 @@ std::string fileChunkName(const std::string& path) {
     return name.empty() ? name : "@" + name;
 }
 
-bool isPackageComponent(const std::string& piece) {
-    if (piece.size() < 32) return false;
-    for (size_t i = 0; i < 32; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(piece[i]))) return false;
-    return true;
-}
-
-std::vector<std::string> components(const std::string& path) {
-    std::vector<std::string> out;
-    size_t begin = 0;
-    while (begin <= path.size()) {
-        size_t end = path.find('/', begin);
-        if (end == std::string::npos) end = path.size();
-        if (end > begin) out.push_back(path.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return out;
-}
-
-// "/" + the components through the last package folder of a path.
-std::string reducedPackageFolder(const std::string& path) {
-    std::vector<std::string> parts = components(path);
-    size_t last = parts.size();
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (isPackageComponent(parts[i])) last = i;
-    std::string out = "/";
-    if (last == parts.size()) return out;
-    for (size_t i = 0; i <= last; ++i) out += parts[i] + "/";
-    return out;
-}
-
 // Refuses a script's reach for a file outside its package: a log line, and
 // the running call is ended as an offence.
 void refuse(lua_State* L, const std::string& path) {
@@ -195,7 +164,7 @@ int requireSearcher(lua_State* L) {
         name += ".lua";
         const std::string& base = manager->getPackagePath();
         const std::string candidates[] = {base + name, base + "lua/" + name,
-                                          reducedPackageFolder(base) + "luaDebug/" + name};
+                                          LuaScriptPath::packageRoot(base) + "luaDebug/" + name};
         for (const std::string& candidate : candidates) {
             if (!fileExists(candidate)) continue;
             std::string resolved;
@@ -222,21 +191,6 @@ int requireSearcher(lua_State* L) {
 }
 
 }  // namespace
-
-std::string luaPackageFolder(const std::string& path) {
-    std::string folder = "/";
-    for (const std::string& piece : components(path)) {
-        folder += piece + "/";
-        if (isPackageComponent(piece)) break;
-    }
-    return folder;
-}
-
-std::string luaPackageId(const std::string& path) {
-    for (const std::string& piece : components(path))
-        if (isPackageComponent(piece)) return piece.substr(0, 32);
-    return std::string();
-}
 
 // ---- the protected host call
 
@@ -446,18 +400,15 @@ int loadBody(lua_State* L, LuaManager::CallFrame* f) {
 
 // ---- construction and set-up
 
-LuaManager::LuaManager(const BindCallback& callback) : m_bindCallback(callback) {}
+LuaManager::LuaManager(const BindCallback& callback) : m_bindCallback(callback) { m_cache.max_load_factor(1.0f); }
 
 LuaManager::~LuaManager() { deinit(); }
 
 void LuaManager::registerScriptHost() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        registerLuaValueFields();
-        ScriptManager::registerFactory([](void* callback) -> ScriptManager* {
-            auto* bound = static_cast<BindCallback*>(callback);
-            return new LuaManager(bound ? *bound : BindCallback());
-        });
+    registerLuaValueFields();
+    ScriptManager::registerFactory([](void* callback) -> ScriptManager* {
+        auto* bound = static_cast<BindCallback*>(callback);
+        return new LuaManager(bound ? *bound : BindCallback());
     });
 }
 
@@ -688,7 +639,7 @@ SharePtr<Script> LuaManager::load(const std::string& path) {
     frame.compile = cached == m_cache.end();
     if (!frame.compile) frame.classRef = cached->second;
     if (frame.compile) {
-        const std::string folder = luaPackageFolder(path);
+        const std::string folder = LuaScriptPath::packageFolder(path);
         chunkName = fileChunkName(path);
         std::string text;
         if (LuaScriptPath::readText(path, &text)) {
@@ -697,7 +648,7 @@ SharePtr<Script> LuaManager::load(const std::string& path) {
             chunk = "local foloerPath =" + LuaSandbox::quoteLuaString(folder) + text;
         }
         m_folderPrefix = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-        const std::string id = luaPackageId(path);
+        const std::string id = LuaScriptPath::packageId(path);
         if (!id.empty()) m_packageFolders[id] = m_folderPrefix;
         // The script's own files: its package folder, or its folder when it has none.
         allowFolder(id.empty() ? fs::path(path).parent_path().string() : folder);
@@ -972,7 +923,7 @@ void LuaManager::setPackagePath(const std::string& path) {
     m_packagePath = path;
     allowFolder(path);
     // The package's own debug modules (luaDebug/) sit at its root.
-    const std::string root = reducedPackageFolder(path);
+    const std::string root = LuaScriptPath::packageRoot(path);
     if (root != "/") allowFolder(root);
     const std::string fragment = path + "?.lua;" + path + "lua/?.lua";
     PathFrame p;

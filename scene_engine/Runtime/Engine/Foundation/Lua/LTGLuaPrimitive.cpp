@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "foundation/log/LELogSystem.h"
+#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaInternal.h"
 #include "scene_engine/Runtime/Engine/Foundation/DynamicBitset.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Ray.h"
@@ -48,36 +49,40 @@ int construct(lua_State* L, int first) {
 
 template <class T>
 int LuaPrimitive<T>::newCtor(lua_State* L) {
-    return construct<T>(L, 1);
+    return luaGuarded([L] { return construct<T>(L, 1); });
 }
 
 template <class T>
 int LuaPrimitive<T>::callCtor(lua_State* L) {
-    return construct<T>(L, 2);
+    return luaGuarded([L] { return construct<T>(L, 2); });
 }
 
 template <class T>
 int LuaPrimitive<T>::getter(lua_State* L) {
-    std::string key;
-    if (!keyOf(L, 2, &key)) return 0;
-    auto g = s_getters.find(key);
-    if (g != s_getters.end()) return g->second(L);
-    auto m = s_methods.find(key);
-    if (m != s_methods.end()) return m->second(L);
-    return 0;
+    LuaFunction f = luaGuarded([L]() -> LuaFunction {
+        std::string key;
+        if (!keyOf(L, 2, &key)) return nullptr;
+        auto g = s_getters.find(key);
+        if (g != s_getters.end()) return g->second;
+        auto m = s_methods.find(key);
+        return m != s_methods.end() ? m->second : nullptr;
+    });
+    // Called with no C++ object alive: the entry may raise a script error.
+    return f ? f(L) : 0;
 }
 
 template <class T>
 int LuaPrimitive<T>::setter(lua_State* L) {
-    std::string key;
-    if (keyOf(L, 2, &key)) {
-        auto s = s_setters.find(key);
-        if (s != s_setters.end()) {
-            s->second(L);
-            return 0;
+    LuaFunction f = luaGuarded([L]() -> LuaFunction {
+        std::string key;
+        if (keyOf(L, 2, &key)) {
+            auto s = s_setters.find(key);
+            if (s != s_setters.end()) return s->second;
         }
-    }
-    LE_LOGT(LE_LOG_ERROR, LE_SCRIPT_TAG, "error:'%s' is not a property.", key.c_str());
+        LE_LOGT(LE_LOG_ERROR, LE_SCRIPT_TAG, "error:'%s' is not a property.", key.c_str());
+        return nullptr;
+    });
+    if (f) f(L);
     return 0;
 }
 
