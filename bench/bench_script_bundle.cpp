@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "effect/effect_framework/luasystem/LuaBudget.h"
+#include "foundation/Lua/LuaBudget.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
 #include "render_core/core/CBundle.h"
 

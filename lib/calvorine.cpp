@@ -2,6 +2,7 @@
 // only functions marked VQE_EXPORT are visible to callers.
 #include <cstdio>
 
+#include "effect/effect_framework/luasystem/EngineScriptHost.h"
 #include "inference/core/Thrustor.h"
 #include "vision/api/ActionApi.h"
 #include "vision/api/JointsApi.h"
@@ -65,5 +66,9 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::hdrnet::RegisterHdrnetModule();
     vorpa::facegan::RegisterFaceGanModule();
 }
+
+// Engine instances get their script host (with the effect's script modules),
+// and effect handles borrow the current instance's interpreter.
+__attribute__((constructor)) void RegisterEngineScriptHost() { VQE::registerEngineScriptHost(); }
 
 }  // namespace

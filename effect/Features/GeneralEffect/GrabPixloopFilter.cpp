@@ -18,7 +18,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultPetFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
 #include "effect/effect_framework/luasystem/LuaPlus.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "foundation/Lua/LuaSandbox.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/Texture.h"

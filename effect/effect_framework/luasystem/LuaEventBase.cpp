@@ -24,9 +24,9 @@
 #include "effect/effect_framework/luasystem/views/LuaFaceViews.h"
 #include "effect/effect_framework/luasystem/views/LuaSceneViews.h"
 
-#include "effect/effect_framework/luasystem/LuaBudget.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
-#include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "foundation/Lua/LuaBudget.h"
+#include "foundation/Lua/LuaSandbox.h"
+#include "foundation/Lua/LuaScriptPath.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"

@@ -23,7 +23,7 @@
 #include "effect/effect_framework/event/EventTrigger.h"
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "effect/effect_framework/luasystem/LuaPlus.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "foundation/Lua/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
 #include "effect/effect_framework/luasystem/ScriptListenerTarget.h"
 #include "render_core/core/Referenced.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "effect/effect_framework/luasystem/LuaBudget.h"
-#include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "foundation/Lua/LuaBudget.h"
+#include "foundation/Lua/LuaScriptPath.h"
 #include "foundation/log/VQELog.h"
 
 namespace LuaPlus {

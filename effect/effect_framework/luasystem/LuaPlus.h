@@ -122,8 +122,9 @@ public:
     static LuaObject GetGlobal(lua_State* state, const char* name);
 };
 
-// Where a state can be borrowed from.  The scene engine, which sits above this
-// module, registers itself here; nothing is registered by default.
+// Where a state can be borrowed from: the interpreter of the scene engine
+// instance current on the calling thread (registerEngineScriptHost in
+// EngineScriptHost.h fills it); nothing is registered by default.
 struct LuaStateLender {
     // The prepared state of the engine instance current on the calling thread, or null.
     lua_State* (*currentState)() = nullptr;

@@ -3,8 +3,8 @@
 #include <lua.hpp>
 
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
-#include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "foundation/Lua/LuaSandbox.h"
+#include "foundation/Lua/LuaScriptPath.h"
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"

@@ -15,7 +15,7 @@
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
 #include "effect/effect_framework/algorithm/UploadHelper.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "foundation/Lua/LuaSandbox.h"
 #include "render_core/core/RenderEnums.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/Vec2.h"

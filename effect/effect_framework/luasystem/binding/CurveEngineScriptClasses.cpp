@@ -28,7 +28,7 @@
 #include "curve_engine/src/foundation2D/component/SpriteRenderer.h"
 #include "curve_engine/src/foundation2D/viewer/View2D.h"
 #include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "foundation/Lua/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Material.h"

@@ -12,7 +12,7 @@
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/viewer/View2D.h"
 #include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "foundation/Lua/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/CurveEngineScriptClasses.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"

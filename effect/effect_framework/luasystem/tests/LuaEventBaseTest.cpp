@@ -11,7 +11,7 @@
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "foundation/Lua/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"

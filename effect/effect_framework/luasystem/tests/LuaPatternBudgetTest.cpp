@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "effect/effect_framework/luasystem/LuaBudget.h"
-#include "effect/effect_framework/luasystem/LuaPatternCost.h"
+#include "foundation/Lua/LuaBudget.h"
+#include "foundation/Lua/LuaPatternCost.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 
 namespace {

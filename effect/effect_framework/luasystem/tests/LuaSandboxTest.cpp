@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "foundation/Lua/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "render_core/testing/LogCapture.h"

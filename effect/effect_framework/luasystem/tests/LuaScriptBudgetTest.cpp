@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "effect/effect_framework/luasystem/LuaBudget.h"
+#include "foundation/Lua/LuaBudget.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
-#include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "foundation/Lua/LuaScriptPath.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "render_core/testing/LogCapture.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "effect/effect_framework/luasystem/LuaPlus.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
-#include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "foundation/Lua/LuaSandbox.h"
+#include "foundation/Lua/LuaScriptPath.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "render_core/testing/LogCapture.h"

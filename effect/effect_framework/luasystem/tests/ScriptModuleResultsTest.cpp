@@ -11,7 +11,7 @@
 #include "effect/base/RenderManager.h"
 #include "effect/base/RenderManagerScript.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFaceMesh.h"
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "foundation/Lua/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"

@@ -21,6 +21,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Value.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
+#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Script/Script.h"
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
@@ -79,7 +80,8 @@ void initAllRttis() {
     InitRTTIOnStart<System, Object>();
     InitRTTIOnStart<Script, Object>();
     InitRTTIOnStart<ScriptMethodInfo, Object>();
-    // LuaScript, MaterialSystem, TweenSystem
+    InitRTTIOnStart<LuaScript, Script>();
+    // MaterialSystem, TweenSystem
     InitRTTIOnStart<ScriptSystem, System>();
     InitRTTIOnStart<BehaviorSystem, System>();
     InitRTTIOnStart<RenderSystem, System>();
@@ -174,8 +176,9 @@ void initAllRttis() {
     InitRTTIOnStart<MeshRendererSystem, RendererSystem>();
     InitRTTIOnStart<SeqMeshRendererSystem, RendererSystem>();
     InitRTTIOnStart<Sprite2DRendererSystem, RendererSystem>();
-    // RenderState ... MaterialPropertyBlock, LuaManager
-    InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
+    // RenderState ... MaterialPropertyBlock
+    InitRTTIOnStart<ScriptManager, Object>();
+    InitRTTIOnStart<LuaManager, ScriptManager>();
     InitRTTIOnStart<EventCenter, Object>();
     // ... the geometry records, the particle classes
     InitRTTIOnStart<Value, Object>();

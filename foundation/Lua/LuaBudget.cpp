@@ -1,4 +1,4 @@
-#include "effect/effect_framework/luasystem/LuaBudget.h"
+#include "foundation/Lua/LuaBudget.h"
 
 #include <lua.hpp>
 

@@ -13,7 +13,17 @@ namespace LuaScriptPath {
 // so a path without such a piece yields "".
 std::string chunkName(const std::string& path, bool keepFinalSlash);
 
-// Reads a whole file (VRC::FileUtil::readFile); the text ends at its first zero
+// A path component that begins with 32 hexadecimal digits marks a package folder.
+bool isPackageComponent(const std::string& piece);
+// The package folder of a path: the path from the root through its first
+// package folder, with a trailing "/"; without one, every component of the path.
+std::string packageFolder(const std::string& path);
+// The 32 digits of the first package folder of a path ("" without one).
+std::string packageId(const std::string& path);
+// "/" followed by the components through the last package folder ("/" without one).
+std::string packageRoot(const std::string& path);
+
+// Reads a whole file (FileUtils::readFile); the text ends at its first zero
 // byte.  False when the file cannot be read or has no data.
 bool readText(const std::string& path, std::string* text);
 // The same for a package file: opened through VQEBasic::PackagePath::openInside,

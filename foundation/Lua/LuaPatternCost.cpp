@@ -1,4 +1,4 @@
-#include "effect/effect_framework/luasystem/LuaPatternCost.h"
+#include "foundation/Lua/LuaPatternCost.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "foundation/Lua/LuaSandbox.h"
 
 #include <lua.hpp>
 
@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "effect/effect_framework/luasystem/LuaBudget.h"
-#include "effect/effect_framework/luasystem/LuaPatternCost.h"
-#include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "foundation/Lua/LuaBudget.h"
+#include "foundation/Lua/LuaPatternCost.h"
+#include "foundation/Lua/LuaScriptPath.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
 

@@ -1,0 +1,1 @@
+return "P/a/b"

@@ -1,0 +1,1 @@
+return "P/lua/a/b"

@@ -1,0 +1,1 @@
+return { nonew = { value = 1 } }

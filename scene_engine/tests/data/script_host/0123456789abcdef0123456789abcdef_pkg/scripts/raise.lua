@@ -1,0 +1,2 @@
+raisedOnce = true
+error("raised in include")

@@ -1,0 +1,1 @@
+return "util:" .. tostring(select("#", ...))
