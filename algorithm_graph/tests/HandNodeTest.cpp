@@ -180,6 +180,9 @@ TEST_F(HandNodeFixture, HandsAreNormalisedWithGesturesAndNoHandKeepsTheMask) {
     EXPECT_TRUE(buffer->hands.empty());
     ASSERT_TRUE(buffer->mask);
     EXPECT_EQ(buffer->mask->handMask.size(), 12u);
+    // The ring memory the frames made goes with the node, as the application destroys it.
+    node->destroy();
+    expectAllFreedInOrder();
 }
 
 TEST_F(HandNodeFixture, ModuleFailureIsNotSuccessAndKeepsTheRecords) {

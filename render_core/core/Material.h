@@ -4,6 +4,7 @@
 // techniques with a current one, a store a named list of materials.  Shared
 // objects; the lists hold references.  GL thread only.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render_core/core/RenderState.h"
@@ -39,6 +40,8 @@ public:
     void removeTechnique(size_t i);
     Technique* getCurrentTechnique() const { return m_currentTechnique; }
     size_t getTechniqueCount() const { return m_techniques.size(); }
+    // The thread that made the material: its GL objects go there.
+    std::thread::id ownerThread() const { return m_ownerThread; }
     Material* clone();
     // The float shader uniform `name` of the first pass of the first technique.
     float getFloat(const std::string& name) const;
@@ -47,6 +50,7 @@ public:
 private:
     std::vector<SharePtr<Technique>> m_techniques;
     Technique* m_currentTechnique = nullptr;
+    std::thread::id m_ownerThread = std::this_thread::get_id();
 };
 
 class MaterialStore : public Resource {

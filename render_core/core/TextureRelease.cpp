@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "render_core/core/Material.h"
+#include "render_core/core/Referenced.h"
 #include "render_core/core/Texture.h"
 
 namespace VRC {
@@ -13,7 +15,7 @@ namespace {
 
 struct ReleaseQueues {
     std::mutex lock;
-    std::unordered_map<std::thread::id, std::vector<Texture*>> byThread;
+    std::unordered_map<std::thread::id, std::vector<Referenced*>> byThread;
 };
 
 ReleaseQueues& queues() {
@@ -23,19 +25,27 @@ ReleaseQueues& queues() {
 
 }  // namespace
 
-void releaseTextureOnItsThread(Texture* texture) {
-    if (!texture) return;
-    if (texture->ownerThread() == std::this_thread::get_id()) {
-        texture->Unref();
+void releaseOnThread(Referenced* object, std::thread::id owner) {
+    if (!object) return;
+    if (owner == std::this_thread::get_id()) {
+        object->Unref();
         return;
     }
     ReleaseQueues& q = queues();
     std::lock_guard<std::mutex> lock(q.lock);
-    q.byThread[texture->ownerThread()].push_back(texture);
+    q.byThread[owner].push_back(object);
+}
+
+void releaseTextureOnItsThread(Texture* texture) {
+    if (texture) releaseOnThread(texture, texture->ownerThread());
+}
+
+void releaseMaterialOnItsThread(Material* material) {
+    if (material) releaseOnThread(material, material->ownerThread());
 }
 
 size_t drainTextureReleases() {
-    std::vector<Texture*> mine;
+    std::vector<Referenced*> mine;
     {
         ReleaseQueues& q = queues();
         std::lock_guard<std::mutex> lock(q.lock);
@@ -44,7 +54,7 @@ size_t drainTextureReleases() {
         mine.swap(found->second);
         q.byThread.erase(found);
     }
-    for (Texture* texture : mine) texture->Unref();
+    for (Referenced* object : mine) object->Unref();
     return mine.size();
 }
 

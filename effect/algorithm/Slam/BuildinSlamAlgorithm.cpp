@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/algorithm/DetectorWrapperSupport.h"
@@ -221,12 +220,16 @@ int BuildinSlamAlgorithm::init(ResourceFinder*) {
 }
 
 void BuildinSlamAlgorithm::release() {
-    // A queued task still asks the hooks about the camera: it finishes first.
-    while (m_inFlight->load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // A queued task still asks the hooks about the camera: it finishes first,
+    // or, past the deadline, the camera is released when the task ends.
+    const bool taskEnded = m_inFlight->waitIdle(std::chrono::milliseconds(kTaskDeadlineMs));
+    if (!taskEnded)
+        VQE_LOGE("BuildinSlamAlgorithm: the queued task did not finish within %d ms; the camera is left to it",
+                 kTaskDeadlineMs);
     void* camera = m_camera.exchange(nullptr);
     auto deallocator = SlamCameraFactory::cameraDeallocator.load();
     if (camera && deallocator) {
-        deallocator(camera);
+        m_inFlight->whenIdle([camera, deallocator] { deallocator(camera); });
     } else if (camera) {
         m_camera = camera;  // nothing can release it: keep it
     }

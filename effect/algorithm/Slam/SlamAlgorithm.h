@@ -16,6 +16,9 @@ namespace VQE {
 
 class SlamAlgorithm : public AlgorithmBase {
 public:
+    // How long a release waits for the queued task before leaving it what
+    // the task still uses (the tracker, the host camera).
+    static constexpr int kTaskDeadlineMs = 1000;
     SlamAlgorithm();
     ~SlamAlgorithm() override;
     const char* getClassName() const override { return "SlamAlgorithm"; }

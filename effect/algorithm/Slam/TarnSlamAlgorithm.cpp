@@ -292,8 +292,12 @@ int TarnSlamAlgorithm::enableAlgorithm(VqeRequirement requirement) {
     // The base clears both records: no task may still be filling one.  A task
     // past its deadline keeps them (and the tracker); only the bits change.
     const bool taskEnded = waitForTaskInFlight();
-    const int code = taskEnded ? SlamAlgorithm::enableAlgorithm(requirement)
-                               : AlgorithmBase::enableAlgorithm(requirement);
+    int code = 0;
+    {
+        // Message threads read the enabled bits under the lock.
+        std::lock_guard<std::mutex> lock(m_lock);
+        code = taskEnded ? SlamAlgorithm::enableAlgorithm(requirement) : AlgorithmBase::enableAlgorithm(requirement);
+    }
     releaseAfterTask(taskEnded);
     return code;
 }
@@ -541,8 +545,8 @@ SlamGestureEcho TarnSlamAlgorithm::gestures() const {
 }
 
 void TarnSlamAlgorithm::dealMessage(AlgorithmMessage& message) {
-    if (m_enabled.algorithmReq.none()) return;
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_enabled.algorithmReq.none()) return;
     switch (message.type) {
         case 0: dealSlamIMUMessage(message); break;
         case 1: dealSlamTouchMessage(message); break;

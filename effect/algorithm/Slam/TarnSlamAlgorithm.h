@@ -98,8 +98,6 @@ private:
 
 class TarnSlamAlgorithm : public SlamAlgorithm {
 public:
-    // How long a release waits for the queued task before leaving it the tracker.
-    static constexpr int kTaskDeadlineMs = 1000;
     // Which motion sensors the device reports, read once from the system's
     // initialisation bundle.
     class SensorAvailabilityConfig {

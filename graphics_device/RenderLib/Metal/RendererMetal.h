@@ -265,6 +265,9 @@ private:
     // Render entity -> its pipeline; null once the pipeline was destroyed
     // under it (its draws are refused until another pipeline is applied).
     std::unordered_map<void*, void*> m_entityPipelines;
+    // The same for compute entities: the legacy ones point into their
+    // pipeline's record, so a destroyed pipeline must not be reached again.
+    std::unordered_map<void*, void*> m_computeEntityPipelines;
     objc_ptr<platform::mtl::TextureCache> m_textureCache;
     MTL::Sequence* m_defaultSequence = nullptr;
     unsigned m_alignment[3] = {0, 0, 0};

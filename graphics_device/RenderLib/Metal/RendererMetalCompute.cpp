@@ -1,6 +1,7 @@
 // Compute on a sequence: the compute encoder that replaces whatever encoder
 // is open, and the dispatch of a compute entity in both generations.
 
+#include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/Metal/MetalEntities.h"
 #include "graphics_device/RenderLib/Metal/MetalRecords.h"
 #include "graphics_device/RenderLib/Metal/MetalStageEncoder.h"
@@ -48,6 +49,11 @@ void RendererMetal::dispatch(handle_ComputeEntity_t* handle, unsigned int x, uns
                              handle_DeviceSequence_t* sequence) {
     MTL::Sequence* s = sequenceOr(sequence);
     if (!handle || !s) return;
+    const auto known = m_computeEntityPipelines.find(handle);
+    if (known != m_computeEntityPipelines.end() && !known->second) {
+        LGFX_LOGE("RendererDevice: dispatch() of an entity whose pipeline was destroyed");
+        return;
+    }
     // The layer releases autoreleased objects at once without a pool, so both
     // generations hold one here (the sequence keeps the encoder).
     platform::mtl::AutoreleasePool pool;

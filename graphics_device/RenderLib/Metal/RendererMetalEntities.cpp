@@ -333,6 +333,7 @@ handle_ComputeEntity_t* RendererMetal::createEntity(handle_ComputePipeline_t* pi
         entity->vertexSymbolCount = p->stageSymbolCount[0];
         entity->storage.assign(std::max<size_t>(p->symbols.size(), static_cast<size_t>(std::max(0, p->stageSymbolCount[0]))),
                                StorageRecord());
+        m_computeEntityPipelines[entity] = pipeline;
         return reinterpret_cast<handle_ComputeEntity_t*>(entity);
     }
     const MTL::ComputePipelineMetal* p = MTL::toComputePipeline(pipeline);
@@ -340,11 +341,13 @@ handle_ComputeEntity_t* RendererMetal::createEntity(handle_ComputePipeline_t* pi
     entity->pipelineState = p->pipelineState;
     std::copy(p->threadsPerThreadgroup, p->threadsPerThreadgroup + 3, entity->threadsPerThreadgroup);
     initEntityPassMetal(entity->pass, p->symbols);
+    m_computeEntityPipelines[entity] = pipeline;
     return reinterpret_cast<handle_ComputeEntity_t*>(entity);
 }
 
 void RendererMetal::destroyEntity(handle_ComputeEntity_t* handle) {
     if (!handle) return;
+    m_computeEntityPipelines.erase(handle);
     if (m_legacy)
         delete RendererMetalOldCreator::toLegacyEntity(handle);
     else

@@ -521,6 +521,14 @@ void RendererMetal::destroyPipeline(handle_RenderPipeline_t* pipeline) {
 
 void RendererMetal::destroyPipeline(handle_ComputePipeline_t* pipeline) {
     if (!pipeline) return;
+    // Compute entities still on the pipeline let go of it; their dispatches
+    // are refused.
+    for (auto& [entity, current] : m_computeEntityPipelines) {
+        if (current != pipeline) continue;
+        current = nullptr;
+        if (m_legacy)
+            RendererMetalOldCreator::toLegacyEntity(entity)->pipeline = nullptr;
+    }
     if (m_legacy)
         delete RendererMetalOldCreator::toLegacyPipeline(pipeline);
     else

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
@@ -17,6 +20,8 @@
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "platform/ar_camera/ScriptedArCamera.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/testing/LogCapture.h"
+#include "render_core/util/async/worker/SingleThreadWorker.h"
 #include "render_core/util/message/MainRunLoop.h"
 #include "render_core/util/message/MessageCenter.h"
 
@@ -222,6 +227,48 @@ TEST_F(BuildinSlamTest, ReleaseDeallocatesAndTouchesNeverClick) {
     w.reset();
     EXPECT_EQ(host.liveCameras(), 0);
     EXPECT_EQ(host.count("cameraDeallocator(c1)"), 1);
+}
+
+namespace {
+// A host whose state hook hangs until the test lets it go: the queued task
+// stays in flight on the camera.
+std::atomic<bool> g_stateHookStuck{false};
+int stuckStateGetter(void* camera) {
+    while (g_stateHookStuck.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ScriptedArCamera::cameraStateGetter(camera);
+}
+}  // namespace
+
+TEST_F(BuildinSlamTest, ReleaseWithAStuckTaskEndsAtItsDeadlineAndTheTaskReleasesTheCamera) {
+    VRC::SingleThreadWorker worker;
+    ASSERT_TRUE(worker.start(131072));
+    auto w = ready(kTracking);
+    w->setSync(false);
+    w->attachWorker(&worker);
+    g_stateHookStuck = true;
+    SlamCameraEventHandler::cameraStateGetter = &stuckStateGetter;
+    run(*w);
+    ASSERT_TRUE(w->inFlight());
+    calv_test::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    w->release();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(BuildinSlamAlgorithm::kTaskDeadlineMs));
+    EXPECT_LT(waited, std::chrono::milliseconds(BuildinSlamAlgorithm::kTaskDeadlineMs * 3));
+    EXPECT_EQ(log.count("did not finish within"), 1);
+    EXPECT_EQ(w->camera(), nullptr);
+    // The running task still asks about the camera: nothing released it yet.
+    EXPECT_EQ(host.count("cameraDeallocator(c1)"), 0);
+    g_stateHookStuck = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (w->inFlight() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(w->inFlight());
+    EXPECT_EQ(host.count("cameraDeallocator(c1)"), 1) << "the task's end released the camera";
+    EXPECT_EQ(host.liveCameras(), 0);
+    EXPECT_EQ(host.badUses(), 0);
+    w.reset();
+    worker.stop();
 }
 
 TEST_F(BuildinSlamTest, GesturesAreEchoedButATouchNeverClicks) {

@@ -699,7 +699,10 @@ void registerRenderCoreScriptClasses() {
         .method("getHeight", textureSize<&VRC::Texture::getHeight>)
         .method("addUVFrame", textureAddUVFrame)
         .done();
-    ClassBuilder<VRC::Material>("VRC::Material", "Material").shared().done();
+    // Its passes hold programs and textures: the same holds as for a texture.
+    ClassBuilder<VRC::Material>("VRC::Material", "Material")
+        .sharedReleasedBy([](void* p) { VRC::releaseMaterialOnItsThread(static_cast<VRC::Material*>(p)); })
+        .done();
     m.addFunction("Material_getFloat", materialGetFloat);
     m.addFunction("Material_setFloat", materialSetFloat);
 

@@ -109,6 +109,34 @@ TEST_F(GlScriptRenderCore, TextureOfAStateClosedOnAnotherThreadGoesOnTheGlThread
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+// The same for a material: its textures go on the GL thread with it.
+TEST_F(GlScriptRenderCore, MaterialOfAStateClosedOnAnotherThreadGoesOnTheGlThread) {
+    VRC::SharePtr<VRC::Texture> texture = empty(8, 8);
+    const GLuint name = texture->getTextureId();
+    ASSERT_NE(name, 0u);
+    VRC::SharePtr<VRC::RenderState> state(new VRC::RenderState("held"));
+    ASSERT_TRUE(state->addUniform(VRC::TextureState::create(texture.get(), "uTexture")));
+    VRC::SharePtr<VRC::Technique> technique(new VRC::Technique());
+    technique->addRenderState(state.get());
+    VRC::SharePtr<VRC::Material> material(new VRC::Material());
+    material->addTechnique(technique.get());
+    VQE::script::pushShared(L, material.get());
+    lua_setglobal(L, "held");
+    // The script holds the last reference of the material, and so of the texture.
+    texture.reset();
+    state.reset();
+    technique.reset();
+    material.reset();
+    std::thread app([this] { m_scripts.reset(); });
+    app.join();
+    EXPECT_EQ(VRC::pendingTextureReleases(), 1u);
+    EXPECT_TRUE(glIsTexture(name));
+    m_engine->render();
+    EXPECT_EQ(VRC::pendingTextureReleases(), 0u);
+    EXPECT_FALSE(glIsTexture(name));
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 const char* kVertex =
     "attribute vec3 attPosition;\n"
     "attribute vec2 attUV;\n"

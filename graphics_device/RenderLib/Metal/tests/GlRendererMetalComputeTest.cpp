@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/tests/EngineLogCapture.h"
 #include "graphics_device/RenderLib/Metal/MetalEntities.h"
 #include "graphics_device/RenderLib/Metal/MetalRecords.h"
 #include "graphics_device/RenderLib/Metal/tests/MetalRendererFixture.h"
@@ -103,6 +104,24 @@ TEST_P(GlRendererMetalCompute, EndComputeEndsItsOwnEncoderAndTheNextDispatchOpen
     m_r->wait(m_r->submit(seq));
     m_r->destroySequence(seq);
     EXPECT_EQ(results()[0], 8u);
+}
+
+TEST_P(GlRendererMetalCompute, ADispatchAfterItsPipelineIsDestroyedIsRefusedWithOneLine) {
+    m_r->destroyPipeline(m_pipeline);
+    m_pipeline = nullptr;
+    // Binding and dispatching reach nothing of the destroyed pipeline.
+    SharePtr<DeviceProperty> p(new DeviceProperty("Out", static_cast<SymbolType>(200), 1, &m_out, true));
+    m_r->apply(m_entity, p.get(), 1);
+    calv_testing::EngineLogCapture log;
+    handle_DeviceSequence_t* seq = m_r->createSequence();
+    m_r->beginSequence(seq, true);
+    m_r->dispatch(m_entity, 2, 1, 1, seq);
+    EXPECT_FALSE(MTL::toSequence(seq)->m_encoder);
+    m_r->endSequence(seq);
+    m_r->wait(m_r->submit(seq));
+    m_r->destroySequence(seq);
+    EXPECT_EQ(log.count("whose pipeline was destroyed"), 1);
+    EXPECT_EQ(results(), std::vector<uint32_t>(kEntries * 4, 0u));
 }
 
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalCompute, ::testing::Values(false, true),
