@@ -3,16 +3,34 @@
 #include <sndfile.h>
 
 #include <climits>
+#include <mutex>
 
 namespace platform::audio {
 
+namespace {
+
+// libsndfile keeps the error of a failed open in process-wide state (what
+// sf_strerror(nullptr) reads), written by every sf_open: opens on different
+// players' threads are taken one at a time, and the error is read with the
+// open it belongs to.  Reading and writing open files stays concurrent.
+std::mutex& openMutex() {
+    static std::mutex m;
+    return m;
+}
+
+SNDFILE* openFile(const std::string& path, int mode, SF_INFO& info, std::string* error) {
+    std::lock_guard<std::mutex> lock(openMutex());
+    SNDFILE* file = sf_open(path.c_str(), mode, &info);
+    if (!file && error) *error = sf_strerror(nullptr);
+    return file;
+}
+
+}  // namespace
+
 bool readAudioFile(const std::string& path, AudioBuffer& out, std::string* error) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) {
-        if (error) *error = sf_strerror(nullptr);
-        return false;
-    }
+    SNDFILE* file = openFile(path, SFM_READ, info, error);
+    if (!file) return false;
     // A header that claims more than memory can hold is refused, not trusted.
     if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0 ||
         info.frames > (int64_t{1} << 31) / info.channels) {
@@ -59,7 +77,7 @@ bool WavWriter::open(const std::string& path, int sampleRate, int channels) {
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    m_impl->file = sf_open(path.c_str(), SFM_WRITE, &info);
+    m_impl->file = openFile(path, SFM_WRITE, info, nullptr);
     if (!m_impl->file) return false;
     sf_command(m_impl->file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
     m_impl->channels = channels;

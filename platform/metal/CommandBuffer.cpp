@@ -18,6 +18,10 @@ CommandBuffer* CommandQueue::commandBuffer() { return autoreleased(new CommandBu
 CommandBuffer::CommandBuffer(Device* device) : m_device(device) { m_device->retain(); }
 
 CommandBuffer::~CommandBuffer() {
+    // The worker wakes waiters under the lock after it gave up its reference,
+    // so a holder that never waited can drop the last one meanwhile: let the
+    // worker finish with the mutex and the condition before they die.
+    { std::lock_guard<std::mutex> quiesce(m_mutex); }
     for (Buffer* buffer : m_buffers) buffer->release();
     m_device->release();
 }

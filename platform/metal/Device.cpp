@@ -181,11 +181,14 @@ size_t Device::releasedWorkerCount() {
 }
 
 void Device::post(std::function<void()> task) {
+    // The task may release the device's last reference before this returns:
+    // after queueing it, only the worker state (held here) is touched.
+    std::shared_ptr<Worker> worker = m_worker;
     {
-        std::lock_guard<std::mutex> lock(m_worker->mutex);
-        m_worker->tasks.push_back(std::move(task));
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        worker->tasks.push_back(std::move(task));
     }
-    m_worker->cond.notify_one();
+    worker->cond.notify_one();
 }
 
 void Device::run(const std::function<void()>& task) {

@@ -105,12 +105,15 @@ protected:
         std::vector<unsigned char> out;
         {
             SwitchAnswers answers(fresh);
-            if (row.setup) EXPECT_EQ(row.setup(fresh), 0);
+            if (row.setup) {
+                EXPECT_EQ(row.setup(fresh), 0);
+            }
             EXPECT_EQ(row.call(fresh, kCalls - 1), 0);
             // A package loads over as many frames as the machine needs: the
             // oracle is the frame after its load answered.
-            if (row.switchesPackage)
+            if (row.switchesPackage) {
                 EXPECT_TRUE(answers.waitFor(1, [&] { EXPECT_EQ(frame(fresh, out), 0); })) << row.name;
+            }
             for (int i = 0; i < 10; ++i) EXPECT_EQ(frame(fresh, out), 0);
         }
         vqe_effect_set_using_asyn_api(false);
@@ -185,7 +188,9 @@ TEST_F(GlApiAppThreadCalls, EveryFrameAnswersAndTheLastRequestShows) {
         ASSERT_EQ(vqe_effect_set_color_filter_v2(m_handle, ""), 0);
         ASSERT_EQ(vqe_effect_set_effect(m_handle, ""), 0);
         vqe_effect_set_using_asyn_api(row.async);
-        if (row.setup) ASSERT_EQ(row.setup(m_handle), 0);
+        if (row.setup) {
+            ASSERT_EQ(row.setup(m_handle), 0);
+        }
         int frameErrors = 0;
         const int frames = raceCalls(row, &frameErrors);
         EXPECT_GT(frames, 0);

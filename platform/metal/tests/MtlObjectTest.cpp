@@ -10,6 +10,9 @@ class Probe : public Object {
 public:
     explicit Probe(int* live) : m_live(live) { ++*m_live; }
     void neverFree() { markNeverFreed(); }
+    // What no release frees lives for the process in real use; a test frees
+    // its own so that the leak check still sees every other object.
+    static void destroy(Probe* p) { delete p; }
 
 protected:
     ~Probe() override { --*m_live; }
@@ -58,6 +61,8 @@ TEST(MtlObject, NeverFreedObjectsReportTheLargestCountAndIgnoreReleases) {
     p->release();
     p->release();
     EXPECT_EQ(live, 1);
+    Probe::destroy(p);
+    EXPECT_EQ(live, 0);
 }
 
 TEST(MtlObject, AutoreleaseWithoutPoolReleasesAtOnceInsteadOfLeaking) {
