@@ -6,6 +6,8 @@
 #include "second_engine/AssetModule/Module/AMaterial.h"
 #include "second_engine/AssetModule/Module/AModel.h"
 #include "second_engine/AssetModule/Module/APhysics.h"
+#include "second_engine/AssetModule/Module/MaterialAssetBuilder.h"
+#include "second_engine/AssetModule/Config/Material/MaterialConfig.h"
 
 namespace QuorEngine {
 
@@ -48,6 +50,14 @@ const YM::APhysicsMesh* AssetModule::loadPhysicsMesh(const char* path) {
 
 const YM::APhysicsMaterial* AssetModule::loadPhysicsMaterial(const char* path) {
     return loadAs<YM::APhysicsMaterial>(YM::AT_PHYSICS_MATERIAL, path);
+}
+
+MaterialStoreConfig* AssetModule::loadMaterialCfg(const char* path) {
+    const YM::AMaterial* material = loadMaterial(path);
+    if (!material) return nullptr;
+    MaterialStoreConfig* config = MaterialAssetBuilder::convert(material);
+    unLoad(material);
+    return config;
 }
 
 void AssetModule::unLoad(const YM::AAsset* asset, bool) {

@@ -29,6 +29,7 @@ namespace QuorEngine {
 class Scene;
 class Entity;
 class AnimComponent;
+class MaterialStoreConfig;
 
 class AssetModule : public QuorSingleton<AssetModule> {
     QUOR_CLASS_NAMES("AssetModule", "Moudle")
@@ -48,6 +49,9 @@ public:
     const YM::AExJson* loadExJson(const char* path);
     const YM::APhysicsMesh* loadPhysicsMesh(const char* path);
     const YM::APhysicsMaterial* loadPhysicsMaterial(const char* path);
+    // The material archive at path as a configuration owned by the caller;
+    // null when it does not load or is refused. The archive is released either way.
+    MaterialStoreConfig* loadMaterialCfg(const char* path);
     // Destroys the asset at once, whatever its reference count.
     void unLoad(const YM::AAsset* asset, bool unused = false);
     void setWorkingDir(const char* dir);
