@@ -60,6 +60,11 @@ MaterialStoreConfig* AssetModule::loadMaterialCfg(const char* path) {
     return config;
 }
 
+VRC::Resource* AssetModule::createMaterial(VRC::RenderEngine* engine, MaterialStoreConfig* config,
+                                           std::unordered_map<std::string, VRC::Resource*>& resources) {
+    return MaterialAssetBuilder(engine, config, resources).convert();
+}
+
 void AssetModule::unLoad(const YM::AAsset* asset, bool) {
     if (!asset) {
         VQE_LOGD("Invalid YM::Asset pointer !");

@@ -5,6 +5,8 @@
 //
 // One module is current at a time: constructing a module makes it current;
 // destroying the current module leaves none. Loading thread only.
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "second_engine/QuorClass.h"
@@ -52,6 +54,10 @@ public:
     // The material archive at path as a configuration owned by the caller;
     // null when it does not load or is refused. The archive is released either way.
     MaterialStoreConfig* loadMaterialCfg(const char* path);
+    // A material store built from the configuration with the given resources
+    // (textures by name); the caller takes the first reference.
+    VRC::Resource* createMaterial(VRC::RenderEngine* engine, MaterialStoreConfig* config,
+                                  std::unordered_map<std::string, VRC::Resource*>& resources);
     // Destroys the asset at once, whatever its reference count.
     void unLoad(const YM::AAsset* asset, bool unused = false);
     void setWorkingDir(const char* dir);

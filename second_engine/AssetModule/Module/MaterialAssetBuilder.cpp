@@ -6,7 +6,9 @@
 #include <string>
 
 #include "foundation/log/VQELog.h"
+#include "render_core/core/Material.h"
 #include "second_engine/AssetModule/Config/Material/MaterialConfig.h"
+#include "second_engine/AssetModule/Config/Material/MaterialFactory.h"
 #include "second_engine/AssetModule/Config/Material/MaterialParseHelper.h"
 #include "second_engine/AssetModule/Module/AMaterial.h"
 
@@ -282,6 +284,22 @@ MaterialStoreConfig* MaterialAssetBuilder::convert(const YM::AMaterial* material
         store->addMaterial(config.release());
     }
     return store.release();
+}
+
+VRC::Resource* MaterialAssetBuilder::convert() {
+    if (!m_config || !m_engine) {
+        VQE_LOGD("MaterialAssetBuilder::convert begin error!");
+        return nullptr;
+    }
+    VRC::SharePtr<VRC::MaterialStore> store =
+        MaterialFactory::createMaterialStore(m_config->getName(), m_config, m_engine, m_resources);
+    if (!store) return nullptr;
+    // Hand the store over with no reference of ours: the caller takes the first.
+    VRC::MaterialStore* raw = store.get();
+    raw->Ref();
+    store = nullptr;
+    raw->UnrefNoDelete();
+    return raw;
 }
 
 const char* convertBlendFactorToString(int factor) {
