@@ -7,6 +7,7 @@
 #include "second_engine/AssetModule/Module/AModel.h"
 #include "second_engine/AssetModule/Module/APhysics.h"
 #include "second_engine/AssetModule/Module/MaterialAssetBuilder.h"
+#include "second_engine/AssetModule/Config/Animation/AnimationConfig.h"
 #include "second_engine/AssetModule/Config/Material/MaterialConfig.h"
 
 namespace QuorEngine {
@@ -57,6 +58,14 @@ MaterialStoreConfig* AssetModule::loadMaterialCfg(const char* path) {
     if (!material) return nullptr;
     MaterialStoreConfig* config = MaterialAssetBuilder::convert(material);
     unLoad(material);
+    return config;
+}
+
+AnimationStoreConfig* AssetModule::loadAnimationCfg(const char* path) {
+    const YM::AExJson* json = loadExJson(path);
+    if (!json) return nullptr;
+    AnimationStoreConfig* config = AnimationStoreConfigParser::parse(&json->root);
+    unLoad(json);
     return config;
 }
 

@@ -32,6 +32,7 @@ class Scene;
 class Entity;
 class AnimComponent;
 class MaterialStoreConfig;
+class AnimationStoreConfig;
 
 class AssetModule : public QuorSingleton<AssetModule> {
     QUOR_CLASS_NAMES("AssetModule", "Moudle")
@@ -54,6 +55,9 @@ public:
     // The material archive at path as a configuration owned by the caller;
     // null when it does not load or is refused. The archive is released either way.
     MaterialStoreConfig* loadMaterialCfg(const char* path);
+    // The animation store configuration in the ex-json archive at path, owned
+    // by the caller; null when it does not load or parse. The archive is released.
+    AnimationStoreConfig* loadAnimationCfg(const char* path);
     // A material store built from the configuration with the given resources
     // (textures by name); the caller takes the first reference.
     VRC::Resource* createMaterial(VRC::RenderEngine* engine, MaterialStoreConfig* config,
