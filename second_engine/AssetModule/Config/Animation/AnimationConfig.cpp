@@ -38,6 +38,12 @@ const AValue* arrayAt(const AValue* node, const char* key) {
     const AValue* v = node->Find(key);
     return v && v->GetType() == AValue::Array ? v : nullptr;
 }
+// A required node: logs the reader's message when it is missing.
+const AValue* required(const AValue* value, const char* message) {
+    if (!value) VQE_LOGD("%s", message);
+    return value;
+}
+
 // An integer key within [low, MAX_SHEET_COUNT]; false when missing or outside.
 bool sheetCount(const AValue* node, const char* key, int32_t low, int32_t& out) {
     const AValue* v = numberAt(node, key);
@@ -81,11 +87,8 @@ AnimationStoreConfig* AnimationStoreConfigParser::parse(const std::string&) { re
 
 AnimationStoreConfig* AnimationStoreConfigParser::parse(const AValue* root) {
     if (!root) return nullptr;
-    const AValue* name = stringAt(root, "name");
-    if (!name) {
-        VQE_LOGD("AnimationStoreConfigParser: animation store no name !!!");
-        return nullptr;
-    }
+    const AValue* name = required(stringAt(root, "name"), "AnimationStoreConfigParser: animation store no name !!!");
+    if (!name) return nullptr;
     auto store = std::make_unique<AnimationStoreConfig>();
     store->m_name = name->GetString();
     const AValue* list = root->Find("animations");
@@ -103,16 +106,10 @@ AnimationStoreConfig* AnimationStoreConfigParser::parse(const AValue* root) {
 
 AnimationConfig* AnimationStoreConfigParser::parseAnimationConfig(const AValue* node) {
     if (!node) return nullptr;
-    const AValue* name = stringAt(node, "name");
-    if (!name) {
-        VQE_LOGD("AnimationStoreConfigParser: animation no name !!!");
-        return nullptr;
-    }
-    const AValue* duration = numberAt(node, "duration");
-    if (!duration) {
-        VQE_LOGD("AnimationStoreConfigParser: animation no duration !!!");
-        return nullptr;
-    }
+    const AValue* name = required(stringAt(node, "name"), "AnimationStoreConfigParser: animation no name !!!");
+    if (!name) return nullptr;
+    const AValue* duration = required(numberAt(node, "duration"), "AnimationStoreConfigParser: animation no duration !!!");
+    if (!duration) return nullptr;
     auto animation = std::make_unique<AnimationConfig>();
     animation->m_name = name->GetString();
     animation->m_duration = duration->GetNumber();
@@ -131,16 +128,10 @@ AnimationConfig* AnimationStoreConfigParser::parseAnimationConfig(const AValue* 
 
 AnimationInfoConfig* AnimationStoreConfigParser::parseAnimationInfoConfig(const AValue* node) {
     if (!node) return nullptr;
-    const AValue* begin = numberAt(node, "beginTime");
-    if (!begin) {
-        VQE_LOGD("AnimationStoreConfigParser: animation no begin time !!!");
-        return nullptr;
-    }
-    const AValue* controllerNode = objectAt(node, "materialController");
-    if (!controllerNode) {
-        VQE_LOGD("AnimationStoreConfigParser: material controller not found!!!");
-        return nullptr;
-    }
+    const AValue* begin = required(numberAt(node, "beginTime"), "AnimationStoreConfigParser: animation no begin time !!!");
+    if (!begin) return nullptr;
+    const AValue* controllerNode = required(objectAt(node, "materialController"), "AnimationStoreConfigParser: material controller not found!!!");
+    if (!controllerNode) return nullptr;
     std::unique_ptr<MaterialControllerConfig> controller(parseMaterialControllerConfig(controllerNode));
     if (!controller) {
         VQE_LOGD("AnimationStoreConfigParser: material controller is not valid!!!");
@@ -154,26 +145,14 @@ AnimationInfoConfig* AnimationStoreConfigParser::parseAnimationInfoConfig(const 
 
 MaterialControllerConfig* AnimationStoreConfigParser::parseMaterialControllerConfig(const AValue* node) {
     if (!node) return nullptr;
-    const AValue* name = stringAt(node, "name");
-    if (!name) {
-        VQE_LOGD("AnimationStoreConfigParser: animation no name !!!");
-        return nullptr;
-    }
-    const AValue* duration = numberAt(node, "duration");
-    if (!duration) {
-        VQE_LOGD("AnimationStoreConfigParser: animation no duration !!!");
-        return nullptr;
-    }
-    const AValue* src = numberAt(node, "srcRatio");
-    if (!src) {
-        VQE_LOGD("AnimationStoreConfigParser: animation no src ratio !!!");
-        return nullptr;
-    }
-    const AValue* dst = numberAt(node, "dstRatio");
-    if (!dst) {
-        VQE_LOGD("AnimationStoreConfigParser: animation no dst ratio !!!");
-        return nullptr;
-    }
+    const AValue* name = required(stringAt(node, "name"), "AnimationStoreConfigParser: animation no name !!!");
+    if (!name) return nullptr;
+    const AValue* duration = required(numberAt(node, "duration"), "AnimationStoreConfigParser: animation no duration !!!");
+    if (!duration) return nullptr;
+    const AValue* src = required(numberAt(node, "srcRatio"), "AnimationStoreConfigParser: animation no src ratio !!!");
+    if (!src) return nullptr;
+    const AValue* dst = required(numberAt(node, "dstRatio"), "AnimationStoreConfigParser: animation no dst ratio !!!");
+    if (!dst) return nullptr;
     auto controller = std::make_unique<MaterialControllerConfig>();
     controller->m_name = name->GetString();
     controller->m_duration = duration->GetInteger();
@@ -221,22 +200,16 @@ bool AnimationParamArrayParser::isTexturePathFormat(const std::string& format) {
 
 ParamArrayConfig* AnimationParamArrayParser::parseParamArray(const AValue* node) {
     if (!node || node->GetType() != AValue::Object) return nullptr;
-    const AValue* type = stringAt(node, "arrayType");
-    if (!type) {
-        VQE_LOGD("AnimationParamArrayParser: Error !!! no type !!!");
-        return nullptr;
-    }
+    const AValue* type = required(stringAt(node, "arrayType"), "AnimationParamArrayParser: Error !!! no type !!!");
+    if (!type) return nullptr;
     if (AnimationConversionHelper::toParamArrayType(type->GetString()) != 1) {
         VQE_LOGD("AnimationParamArrayParser: Error !!! invalid type %s !!!", type->GetString());
         return nullptr;
     }
     std::unique_ptr<ParamArrayConfig> array(parseUVParamArray(node));
     if (!array) return nullptr;
-    const AValue* name = stringAt(node, "paramName");
-    if (!name) {
-        VQE_LOGD("AnimationParamArrayParser: Error !!! no param name !!!");
-        return nullptr;
-    }
+    const AValue* name = required(stringAt(node, "paramName"), "AnimationParamArrayParser: Error !!! no param name !!!");
+    if (!name) return nullptr;
     array->m_paramName = name->GetString();
     return array.release();
 }
@@ -262,11 +235,8 @@ ParamArrayConfig* AnimationParamArrayParser::parseUVParamArray(const AValue* nod
         VQE_LOGD("AnimationParamArrayParser: Error !!! no texture count !!!");
         return nullptr;
     }
-    const AValue* format = stringAt(node, "texturePathFormat");
-    if (!format) {
-        VQE_LOGD("AnimationParamArrayParser: Error !!! no texture path format !!!");
-        return nullptr;
-    }
+    const AValue* format = required(stringAt(node, "texturePathFormat"), "AnimationParamArrayParser: Error !!! no texture path format !!!");
+    if (!format) return nullptr;
     uv->m_texturePathFormat = format->GetString();
     if (!isTexturePathFormat(uv->m_texturePathFormat)) {
         VQE_LOGD("AnimationParamArrayParser: Error !!! invalid texture path format %s !!!", format->GetString());
@@ -286,26 +256,17 @@ ParamArrayConfig* AnimationParamArrayParser::parseUVParamArray(const AValue* nod
 
 ParamFieldConfig* AnimationParamFieldParser::parseParamField(const AValue* node) {
     if (!node) return nullptr;
-    const AValue* name = stringAt(node, "paramName");
-    if (!name) {
-        VQE_LOGD("AnimationParamFieldParser: param field no name !!!");
-        return nullptr;
-    }
-    const AValue* type = stringAt(node, "paramType");
-    if (!type) {
-        VQE_LOGD("AnimationParamFieldParser: param field no type !!!");
-        return nullptr;
-    }
+    const AValue* name = required(stringAt(node, "paramName"), "AnimationParamFieldParser: param field no name !!!");
+    if (!name) return nullptr;
+    const AValue* type = required(stringAt(node, "paramType"), "AnimationParamFieldParser: param field no type !!!");
+    if (!type) return nullptr;
     const int32_t dataType = AnimationConversionHelper::toDataType(type->GetString());
     if (dataType == 0) {
         VQE_LOGD("AnimationParamFieldParser: param field invalid type !!!");
         return nullptr;
     }
-    const AValue* values = arrayAt(node, "paramValue");
-    if (!values) {
-        VQE_LOGD("AnimationParamFieldParser: param field no value !!!");
-        return nullptr;
-    }
+    const AValue* values = required(arrayAt(node, "paramValue"), "AnimationParamFieldParser: param field no value !!!");
+    if (!values) return nullptr;
     auto field = std::make_unique<ParamFieldConfig>();
     field->m_paramName = name->GetString();
     field->m_dataType = dataType;
