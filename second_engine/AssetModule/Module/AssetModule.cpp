@@ -6,6 +6,7 @@
 #include "second_engine/AssetModule/Module/AMaterial.h"
 #include "second_engine/AssetModule/Module/AModel.h"
 #include "second_engine/AssetModule/Module/APhysics.h"
+#include "second_engine/AssetModule/Module/AnimationAssetBuilder.h"
 #include "second_engine/AssetModule/Module/MaterialAssetBuilder.h"
 #include "second_engine/AssetModule/Config/Animation/AnimationConfig.h"
 #include "second_engine/AssetModule/Config/Material/MaterialConfig.h"
@@ -72,6 +73,12 @@ AnimationStoreConfig* AssetModule::loadAnimationCfg(const char* path) {
 VRC::Resource* AssetModule::createMaterial(VRC::RenderEngine* engine, MaterialStoreConfig* config,
                                            std::unordered_map<std::string, VRC::Resource*>& resources) {
     return MaterialAssetBuilder(engine, config, resources).convert();
+}
+
+bool AssetModule::createMaterialAnimation(VRC::RenderEngine* engine, AnimComponent* component,
+                                          AnimationStoreConfig* store,
+                                          std::unordered_map<std::string, VRC::Resource*>& resources) {
+    return AnimationAssetBuilder::convert(engine, component, store, resources);
 }
 
 void AssetModule::unLoad(const YM::AAsset* asset, bool) {

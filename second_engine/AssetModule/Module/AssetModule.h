@@ -62,6 +62,9 @@ public:
     // (textures by name); the caller takes the first reference.
     VRC::Resource* createMaterial(VRC::RenderEngine* engine, MaterialStoreConfig* config,
                                   std::unordered_map<std::string, VRC::Resource*>& resources);
+    // Material animations from the store configuration on the component.
+    bool createMaterialAnimation(VRC::RenderEngine* engine, AnimComponent* component, AnimationStoreConfig* store,
+                                 std::unordered_map<std::string, VRC::Resource*>& resources);
     // Destroys the asset at once, whatever its reference count.
     void unLoad(const YM::AAsset* asset, bool unused = false);
     void setWorkingDir(const char* dir);
