@@ -1,11 +1,14 @@
 #include "second_engine/AssetModule/Module/AnimationAssetBuilder.h"
 
+#include <cmath>
 #include <memory>
 
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Texture.h"
 #include "second_engine/AnimationModule/Component/AnimComponent.h"
+#include "second_engine/AnimationModule/Component/SkeletalAnimation.h"
 #include "second_engine/AssetModule/Config/Animation/AnimationConfig.h"
+#include "second_engine/AssetModule/Module/AModel.h"
 
 namespace QuorEngine {
 
@@ -40,6 +43,48 @@ MaterialController* buildController(const MaterialControllerConfig& config,
     return controller;
 }
 }  // namespace
+
+uint32_t AnimationAssetBuilder::toFrameNumber(double value) {
+    if (!std::isfinite(value) || value <= 0.0) return 0;
+    if (value >= 4294967295.0) return UINT32_MAX;
+    return uint32_t(value);
+}
+
+bool AnimationAssetBuilder::convert() {
+    FSkeleton* skeleton = m_component ? m_component->getSkeletonMaster() : nullptr;
+    if (!m_engine || !m_animation || !skeleton) {
+        VQE_LOGD("AnimationAssetBuilder::convert asset error!");
+        return false;
+    }
+    ActorAnimationChannel* channel = m_component->getAnimationChannel<ActorAnimationChannel>();
+    for (const YM::AAnimationElement& clip : m_animation->clips) {
+        auto* animation = new FAnimation(clip.name);
+        animation->m_skeletonName = skeleton->m_name;
+        animation->m_boneCount = uint16_t(skeleton->getBoneCount());
+        animation->m_fps = toFrameNumber(clip.ticksPerSecond);
+        animation->m_frameCount = toFrameNumber(clip.duration);
+        for (const YM::ANodeAnim& node : clip.channels) {
+            const int id = skeleton->getBoneIdByName(node.nodeName);
+            if (id < 0) continue;
+            const auto bone = uint16_t(id);
+            skeleton->getBone(bone)->m_animated = true;
+            for (const YM::AVectorKey& k : node.positionKeys)
+                animation->getAnimationKeyFrameByTime(float(k.time))
+                    ->setKeyFramePosition(bone, VRC::Vec3(k.value[0], k.value[1], k.value[2]));
+            // The archive stores x, y, z, w; the engine's quaternion starts with w.
+            for (const YM::AQuatKey& k : node.rotationKeys)
+                animation->getAnimationKeyFrameByTime(float(k.time))
+                    ->setKeyFrameRotation(bone, VRC::Quat(k.value[3], k.value[0], k.value[1], k.value[2]));
+            for (const YM::AVectorKey& k : node.scalingKeys)
+                animation->getAnimationKeyFrameByTime(float(k.time))
+                    ->setKeyFrameScale(bone, VRC::Vec3(k.value[0], k.value[1], k.value[2]));
+        }
+        animation->generateKeyFrames(skeleton);
+        channel->getAnimationSystem()->addAnimation(animation);
+        channel->addAnimationName(clip.name);
+    }
+    return true;
+}
 
 bool AnimationAssetBuilder::convert(VRC::RenderEngine* engine, AnimComponent* component, AnimationStoreConfig* store,
                                     std::unordered_map<std::string, VRC::Resource*>& resources) {

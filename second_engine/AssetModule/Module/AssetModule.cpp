@@ -75,6 +75,11 @@ VRC::Resource* AssetModule::createMaterial(VRC::RenderEngine* engine, MaterialSt
     return MaterialAssetBuilder(engine, config, resources).convert();
 }
 
+bool AssetModule::createBoneAnimation(VRC::RenderEngine* engine, const YM::AAnimation* animation,
+                                      AnimComponent* component) {
+    return AnimationAssetBuilder(engine, animation, component).convert();
+}
+
 bool AssetModule::createMaterialAnimation(VRC::RenderEngine* engine, AnimComponent* component,
                                           AnimationStoreConfig* store,
                                           std::unordered_map<std::string, VRC::Resource*>& resources) {

@@ -62,6 +62,8 @@ public:
     // (textures by name); the caller takes the first reference.
     VRC::Resource* createMaterial(VRC::RenderEngine* engine, MaterialStoreConfig* config,
                                   std::unordered_map<std::string, VRC::Resource*>& resources);
+    // Skeletal animations from the archive animation on the component.
+    bool createBoneAnimation(VRC::RenderEngine* engine, const YM::AAnimation* animation, AnimComponent* component);
     // Material animations from the store configuration on the component.
     bool createMaterialAnimation(VRC::RenderEngine* engine, AnimComponent* component, AnimationStoreConfig* store,
                                  std::unordered_map<std::string, VRC::Resource*>& resources);

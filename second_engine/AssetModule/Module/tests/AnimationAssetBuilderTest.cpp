@@ -3,10 +3,15 @@
 // name, and a rebuild that replaces everything.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "render_core/testing/LogCapture.h"
 #include "second_engine/AnimationModule/Component/AnimComponent.h"
+#include "second_engine/AnimationModule/Component/SkeletalAnimation.h"
+#include "second_engine/AssetModule/Module/AModel.h"
+#include "second_engine/Entity.h"
+#include "second_engine/Scene.h"
 #include "second_engine/AssetModule/Config/Animation/AnimationConfig.h"
 #include "second_engine/AssetModule/Module/AnimationAssetBuilder.h"
 #include "second_engine/AssetModule/Module/AssetModule.h"
@@ -87,6 +92,86 @@ TEST(AnimationAssetBuilder, MissingInputChangesNothing) {
     EXPECT_FALSE(AnimationAssetBuilder::convert(&engine, &component, nullptr, resources));
     EXPECT_EQ(log.count("AnimationAssetBuilder::convert cfg error!"), 3);
     EXPECT_TRUE(component.getAnimationChannel<MaterialAnimationChannel>()->m_animations.empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct Actor {
+    VRC::SharePtr<Scene> scene{Scene::create({"AnimationSystem"}, 0)};
+    AnimComponent* component = nullptr;
+    Actor() {
+        Entity* root = scene->createEntity("actor");
+        Entity* arm = scene->createEntity("arm");
+        root->getTransform().addTransform(&arm->getTransform());
+        component = root->addComponent<AnimComponent>();
+    }
+};
+
+YM::AAnimationElement Clip(const char* name, double fps, std::vector<YM::ANodeAnim> channels) {
+    YM::AAnimationElement clip;
+    clip.name = name;
+    clip.duration = 10.0;
+    clip.ticksPerSecond = fps;
+    clip.channels = std::move(channels);
+    return clip;
+}
+
+TEST(AnimationAssetBuilder, BonePathKeysMergeAndQuaternionsReorder) {
+    Actor actor;
+    YM::ANodeAnim arm;
+    arm.nodeName = "arm";
+    arm.positionKeys = {{3.0, {1, 0, 0}}, {3.00000001, {2, 0, 0}}, {0.0, {0, 0, 0}}};
+    arm.rotationKeys = {{0.0, {0.0f, 0.0f, 0.7071f, 0.7071f}}};
+    YM::ANodeAnim ghost;
+    ghost.nodeName = "ghost";
+    ghost.positionKeys = {{5.0, {9, 9, 9}}};
+    YM::AAnimation archive;
+    archive.clips = {Clip("walk", 24.0, {arm, ghost}), Clip("none", -3.0, {ghost}),
+                     Clip("nan", std::nan(""), {}), Clip("huge", 1e12, {})};
+    se_test::NullRenderEngine engine;
+    AssetModule module;
+    ASSERT_TRUE(module.createBoneAnimation(&engine, &archive, actor.component));
+
+    ActorAnimationChannel* channel = actor.component->getAnimationChannel<ActorAnimationChannel>();
+    EXPECT_EQ(channel->getAnimationNames(), (std::vector<std::string>{"walk", "none", "nan", "huge"}));
+    auto* walk = dynamic_cast<FAnimation*>(channel->getAnimationSystem()->getAnimation("walk"));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->getFps(), 24u);
+    EXPECT_EQ(walk->getFrameCount(), 10u);
+    FSkeleton* skeleton = actor.component->getSkeletonMaster();
+    const int bone = skeleton->getBoneIdByName("arm");
+    ASSERT_GE(bone, 0);
+    EXPECT_TRUE(skeleton->getBone(uint16_t(bone))->m_animated);
+    ASSERT_EQ(walk->getKeyFrameCount(), 2u);  // 0 and 3 (3.00000001 shares it)
+    AnimationKeyFrame* at3 = walk->getAnimationKeyFrameByIndex(1);
+    EXPECT_FLOAT_EQ(at3->m_time, 3.0f);
+    EXPECT_FLOAT_EQ(at3->getKeyFramePosition(uint16_t(bone)).x, 2.0f);  // the later key wins
+    const VRC::Quat q = walk->getAnimationKeyFrameByIndex(0)->getKeyFrameRotation(uint16_t(bone));
+    EXPECT_FLOAT_EQ(q.w, 0.7071f);
+    EXPECT_FLOAT_EQ(q.z, 0.7071f);
+    EXPECT_FLOAT_EQ(q.x, 0.0f);
+
+    auto* none = dynamic_cast<FAnimation*>(channel->getAnimationSystem()->getAnimation("none"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->getKeyFrameCount(), 0u);
+    EXPECT_EQ(none->getFps(), 0u);  // negative: never starts
+    EXPECT_EQ(channel->getAnimationSystem()->getAnimation("nan")->getFps(), 0u);
+    EXPECT_EQ(channel->getAnimationSystem()->getAnimation("huge")->getFps(), UINT32_MAX);
+}
+
+TEST(AnimationAssetBuilder, BonePathNeedsEngineAnimationAndSkeleton) {
+    YM::AAnimation archive;
+    se_test::NullRenderEngine engine;
+    AnimComponent detached;  // no entity: no skeleton
+    Actor actor;
+    calv_test::LogCapture log;
+    EXPECT_FALSE(AnimationAssetBuilder(nullptr, &archive, actor.component).convert());
+    EXPECT_FALSE(AnimationAssetBuilder(&engine, nullptr, actor.component).convert());
+    EXPECT_FALSE(AnimationAssetBuilder(&engine, &archive, &detached).convert());
+    EXPECT_FALSE(AnimationAssetBuilder(&engine, &archive, nullptr).convert());
+    EXPECT_EQ(log.count("AnimationAssetBuilder::convert asset error!"), 4);
 }
 
 }  // namespace
