@@ -70,6 +70,15 @@ AnimationStoreConfig* AssetModule::loadAnimationCfg(const char* path) {
     return config;
 }
 
+bool AssetModule::saveMaterial(const char* path, VRC::MaterialStore* store) {
+    YM::AMaterial* material = MaterialAssetBuilder::convert(store);
+    if (!material) return false;
+    // The save's own answer: an unwritable path is no success.
+    const bool saved = material->Save(path);
+    material->Release();
+    return saved;
+}
+
 VRC::Resource* AssetModule::createMaterial(VRC::RenderEngine* engine, MaterialStoreConfig* config,
                                            std::unordered_map<std::string, VRC::Resource*>& resources) {
     return MaterialAssetBuilder(engine, config, resources).convert();

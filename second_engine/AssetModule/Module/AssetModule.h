@@ -22,6 +22,7 @@ class APhysicsMaterial;
 }  // namespace YM
 
 namespace VRC {
+class MaterialStore;
 class RenderEngine;
 class Resource;
 }  // namespace VRC
@@ -58,6 +59,9 @@ public:
     // The animation store configuration in the ex-json archive at path, owned
     // by the caller; null when it does not load or parse. The archive is released.
     AnimationStoreConfig* loadAnimationCfg(const char* path);
+    // Writes the store as an archive material at path (".ymmtl" appended);
+    // true only when a material was produced and the file was written.
+    bool saveMaterial(const char* path, VRC::MaterialStore* store);
     // A material store built from the configuration with the given resources
     // (textures by name); the caller takes the first reference.
     VRC::Resource* createMaterial(VRC::RenderEngine* engine, MaterialStoreConfig* config,

@@ -7,6 +7,12 @@
 
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Material.h"
+#include "render_core/core/Program.h"
+#include "render_core/core/ShaderUniform.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureState.h"
+#include "second_engine/Pass.h"
+#include "second_engine/UniformAutoBinding.h"
 #include "second_engine/AssetModule/Config/Material/MaterialConfig.h"
 #include "second_engine/AssetModule/Config/Material/MaterialFactory.h"
 #include "second_engine/AssetModule/Config/Material/MaterialParseHelper.h"
@@ -284,6 +290,155 @@ MaterialStoreConfig* MaterialAssetBuilder::convert(const YM::AMaterial* material
         store->addMaterial(config.release());
     }
     return store.release();
+}
+
+namespace {
+template <size_t N>
+const char* nameAt(const char* const (&names)[N], int value, const char* fallback) {
+    return value >= 0 && size_t(value) < N ? names[value] : fallback;
+}
+
+const char* queueName(uint32_t queue) {
+    switch (queue) {
+        case 4000: return "Overlay";
+        case 3000: return "Transparent";
+        case 1000: return "Background";
+        default: return "Opaque";
+    }
+}
+
+AValue number(float v) {
+    AValue a;
+    a.SetDouble(v);
+    return a;
+}
+
+AValue boolean(bool b) {
+    AValue a;
+    a.SetBool(b);
+    return a;
+}
+
+// The value an engine uniform is written as: a binding name, numbers, or null.
+AValue uniformValue(VRC::ShaderUniform* uniform) {
+    static const char* const bindings[] = {
+        "BT_NONE", "BT_RENDER_WIDTH", "BT_RENDER_HEIGHT", "BT_SIM_TIME", "BT_SIM_SIN_TIME", "BT_CAMERA_WORLD_POS",
+        "BT_CAMERA_NEAR_FAR", "BT_MODEL_MATRIX", "BT_MODEL_VIEW_MATRIX", "BT_MODEL_VIEW_PROJECTION_MATRIX",
+        "BT_VIEW_MATRIX", "BT_INV_VIEW_MATRIX", "BT_PROJECTION_MATRIX", "BT_NORMAL_MATRIX",
+        "BT_NORMAL_WORLD_MATRIX", "BT_BONE_MATRIXES"};
+    if (auto* binding = dynamic_cast<UniformAutoBinding*>(uniform))
+        return AValue(std::string(nameAt(bindings, int(binding->getBindingType()), "BT_NONE")));
+    const auto* data = static_cast<const float*>(uniform->getData());
+    size_t count = 0;
+    switch (int(uniform->getType())) {
+        case VRC::DT_FLOAT: count = 1; break;
+        case VRC::DT_FLOAT2: count = 2; break;
+        case VRC::DT_FLOAT3: count = 3; break;
+        case 13: count = 4; break;
+        default: return AValue();
+    }
+    if (!data) return AValue();
+    if (count == 1) return number(data[0]);
+    AValue list;
+    for (size_t i = 0; i < count; ++i) list.Push(number(data[i]));
+    return list;
+}
+
+AValue textureValue(const VRC::TextureState& state) {
+    static const char* const wraps[] = {"WM_CLAMP", "WM_CLAMP", "WM_REPEAT", "WM_MIRROR"};
+    static const char* const filters[] = {"FM_LINEAR", "FM_NEAREST", "FM_LINEAR", "FM_NEAREST_MIPMAP_NEAREST",
+                                          "FM_NEAREST_MIPMAP_LINEAR", "FM_LINEAR_MIPMAP_NEAREST",
+                                          "FM_LINEAR_MIPMAP_LINEAR"};
+    AValue texture;
+    texture.SetMember("type", AValue(std::string("2d_texture")));
+    // Only the file name travels: the package folder is the reader's business.
+    std::string name = state.getTexture() ? state.getTexture()->getName() : std::string();
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    AValue sources;
+    sources.Push(AValue(name));
+    texture.SetMember("source", std::move(sources));
+    VRC::WrapMode s, t, r;
+    state.getWrapMode(s, t, r);
+    texture.SetMember("wrap", AValue(std::string(nameAt(wraps, int(s), "WM_CLAMP"))));
+    VRC::FilterMode min, mag, mip;
+    state.getFilterMode(min, mag, mip);
+    texture.SetMember("filter", AValue(std::string(nameAt(filters, int(min), "FM_LINEAR"))));
+    return texture;
+}
+
+YM::AShader shaderEntry(const char* type, const VRC::Program* program, VRC::Shader::ShaderType kind) {
+    YM::AShader entry;
+    entry.description.SetMember("type", AValue(std::string(type)));
+    // A pass whose shaders failed to compile has no program: an empty source.
+    VRC::SharePtr<VRC::Shader> shader = program ? program->getShader(kind) : VRC::SharePtr<VRC::Shader>();
+    entry.description.SetMember("source", AValue(shader ? shader->getSourcePath() : std::string()));
+    return entry;
+}
+
+YM::APasses archivePass(VRC::RenderState* state) {
+    static const char* const depthFuncs[] = {"DF_NEVER", "DF_LESS", "DF_EQUAL", "DF_LEQUAL",
+                                             "DF_GREATER", "DF_NOTEQUAL", "DF_GEQUAL", "DF_ALWAYS"};
+    static const char* const faceModes[] = {"RFM_FRONT", "RFM_BACK", "RFM_FRONT_AND_BACK"};
+    static const char* const equations[] = {"BE_FUNC_ADD", "BE_FUNC_SUBTRACT", "BE_FUNC_REVERSE_SUBTRACT", "BE_MIN",
+                                            "BE_MAX"};
+    YM::APasses pass;
+    pass.name = state->getName();
+    auto* enginePass = dynamic_cast<Pass*>(state);
+    const VRC::GraphicsState& g = state->m_graphicsState;
+    auto option = [&pass](const char* name, AValue value) { pass.options.emplace_back(name, std::move(value)); };
+    auto text = [](const char* t) { return AValue(std::string(t)); };
+    option("renderType", text(queueName(enginePass ? enginePass->m_renderQueue : 2000)));
+    if (enginePass && enginePass->m_renderTarget) option("renderToTexture", AValue(enginePass->m_renderTarget->getName()));
+    option("depthTest", boolean(g.m_depthTest));
+    option("depthWrite", boolean(g.m_depthWrite));
+    option("depthFunc", text(nameAt(depthFuncs, int(g.m_depthFunc), "DF_LEQUAL")));
+    option("renderFaceMode", text(nameAt(faceModes, int(g.m_faceMode), "RFM_FRONT_AND_BACK")));
+    option("blend", boolean(g.m_blend));
+    option("blend_src_factor", text(convertBlendFactorToString(int(g.m_srcBlend))));
+    option("blend_dst_factor", text(convertBlendFactorToString(int(g.m_dstBlend))));
+    option("blend_separate", boolean(g.m_separateAlpha));
+    option("blend_src_factor_alpha", text(convertBlendFactorToString(int(g.m_srcAlphaBlend))));
+    option("blend_dst_factor_alpha", text(convertBlendFactorToString(int(g.m_dstAlphaBlend))));
+    option("blend_equation", text(nameAt(equations, int(g.m_blendEquation), "BE_FUNC_ADD")));
+
+    // Names holding "_LE_" belong to the engine itself and are not written.
+    for (const auto& entry : state->shaderUniforms()) {  // the map is ordered by name
+        if (entry.first.find("_LE_") != std::string::npos || !entry.second) continue;
+        pass.uniforms.emplace_back(entry.first, uniformValue(entry.second.get()));
+    }
+    for (const auto& texture : state->textureStates()) {
+        if (!texture || texture->getName().find("_LE_") != std::string::npos) continue;
+        pass.uniforms.emplace_back(texture->getName(), textureValue(*texture));
+    }
+    pass.shaders.push_back(shaderEntry("VERTEX_SHADER", state->m_program.get(), VRC::Shader::SHADER_VERTEX));
+    pass.shaders.push_back(shaderEntry("FRAGMENT_SHADER", state->m_program.get(), VRC::Shader::SHADER_FRAGMENT));
+    return pass;
+}
+}  // namespace
+
+YM::AMaterial* MaterialAssetBuilder::convert(VRC::MaterialStore* store) {
+    if (!store) return nullptr;
+    auto* archive = new YM::AMaterial();
+    archive->name = store->getName();
+    for (size_t m = 0; m < store->getMaterialNum(); ++m) {
+        VRC::Material* material = store->getMaterial(m);
+        if (!material) continue;
+        YM::AMaterialElement element;
+        element.name = material->getName();
+        for (size_t t = 0; t < material->getTechniqueCount(); ++t) {
+            VRC::Technique* technique = material->getTechnique(t);
+            if (!technique) continue;
+            YM::ATechniques archiveTechnique;
+            archiveTechnique.name = technique->getName();
+            for (size_t p = 0; p < technique->getRenderStateCount(); ++p)
+                if (VRC::RenderState* state = technique->getRenderState(p))
+                    archiveTechnique.passes.push_back(archivePass(state));
+            element.techniques.push_back(std::move(archiveTechnique));
+        }
+        archive->materials.push_back(std::move(element));
+    }
+    return archive;
 }
 
 VRC::Resource* MaterialAssetBuilder::convert() {

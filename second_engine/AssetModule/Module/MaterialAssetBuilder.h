@@ -11,6 +11,7 @@ class AMaterial;
 }
 
 namespace VRC {
+class MaterialStore;
 class RenderEngine;
 class Resource;
 }  // namespace VRC
@@ -34,6 +35,9 @@ public:
     // A new configuration owned by the caller, or null (with a log line) when
     // the material is refused.
     static MaterialStoreConfig* convert(const YM::AMaterial* material);
+    // A live store written back as a new archive material (reference count 1)
+    // that can be saved; null for a null store.
+    static YM::AMaterial* convert(VRC::MaterialStore* store);
 
 private:
     VRC::RenderEngine* m_engine;

@@ -66,6 +66,25 @@ TEST_F(GlMaterialAssetBuilder, ArchiveFileBecomesALiveStore) {
     EXPECT_EQ(live->m_renderQueue, 3010u);
     ASSERT_NE(live->getShaderUniform("u_f"), nullptr);
 
+    // Written back and read again: same techniques, passes, shader paths and
+    // uniforms (the queue name "Transparent+10" is not kept: 3010 saves as Opaque).
+    const std::string saved = ymtest::TestPath("saved");
+    ASSERT_TRUE(module.saveMaterial(saved.c_str(), store.get()));
+    std::unique_ptr<MaterialStoreConfig> again(module.loadMaterialCfg(saved.c_str()));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getName(), "archived");
+    ASSERT_EQ(again->getMaterials().size(), 1u);
+    EXPECT_EQ(again->getMaterials()[0]->getName(), "m");
+    EXPECT_EQ(again->getMaterials()[0]->getTechniques()[0]->getName(), "t");
+    const PassConfig* back = again->getMaterials()[0]->getTechniques()[0]->getRenderStatees()[0].get();
+    EXPECT_EQ(back->getName(), "p");
+    EXPECT_EQ(back->getVertexShader()->getSourcePath(), "v.vs");
+    EXPECT_EQ(back->getFragmentShader()->getSourcePath(), "f.fs");
+    ASSERT_EQ(back->getValueUniforms().size(), 1u);
+    EXPECT_EQ(back->getValueUniforms()[0]->getName(), "u_f");
+    EXPECT_EQ(back->getValueUniforms()[0]->getValue(), std::vector<float>{0.5f});
+    EXPECT_EQ(back->m_renderQueue, 2000);
+
     calv_test::LogCapture log;
     EXPECT_EQ(module.createMaterial(nullptr, config.get(), resources), nullptr);
     EXPECT_EQ(module.createMaterial(m_engine.get(), nullptr, resources), nullptr);
