@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
+#include "render_core/core/Material.h"
+#include "render_core/core/ShaderUniform.h"
 #include "render_core/testing/LogCapture.h"
 #include "second_engine/AnimationModule/Component/AnimComponent.h"
 #include "second_engine/AnimationModule/Component/SkeletalAnimation.h"
+#include "second_engine/AssetModule/Module/AExJson.h"
 #include "second_engine/AssetModule/Module/AModel.h"
+#include "second_engine/AssetModule/Module/tests/ArchiveTestSupport.h"
 #include "second_engine/Entity.h"
 #include "second_engine/Scene.h"
 #include "second_engine/AssetModule/Config/Animation/AnimationConfig.h"
@@ -172,6 +177,66 @@ TEST(AnimationAssetBuilder, BonePathNeedsEngineAnimationAndSkeleton) {
     EXPECT_FALSE(AnimationAssetBuilder(&engine, &archive, &detached).convert());
     EXPECT_FALSE(AnimationAssetBuilder(&engine, &archive, nullptr).convert());
     EXPECT_EQ(log.count("AnimationAssetBuilder::convert asset error!"), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// An ex-json animation store, loaded through the asset module, drives a float
+// uniform of a pass once the material channel plays it.
+TEST(AnimationAssetBuilder, ExJsonStoreDrivesAPassUniform) {
+    auto text = [](const char* t) { return YM::AValue(std::string(t)); };
+    auto integer = [](int32_t i) {
+        YM::AValue v;
+        v.SetInt32(i);
+        return v;
+    };
+    YM::AValue field, values, fields, controller, info, infos, animation, animations;
+    field.SetMember("paramName", text("alpha"));
+    field.SetMember("paramType", text("DT_FLOAT"));
+    values.Push(integer(1));
+    field.SetMember("paramValue", values);
+    fields.Push(field);
+    controller.SetMember("name", text("c"));
+    controller.SetMember("duration", integer(2));
+    controller.SetMember("srcRatio", integer(0));
+    controller.SetMember("dstRatio", integer(1));
+    controller.SetMember("paramField", fields);
+    info.SetMember("beginTime", integer(0));
+    info.SetMember("materialController", controller);
+    infos.Push(info);
+    animation.SetMember("name", text("fade"));
+    animation.SetMember("duration", integer(10));
+    animation.SetMember("animationInfo", infos);
+    animations.Push(animation);
+    YM::AExJson json;
+    json.root.SetMember("name", text("store"));
+    json.root.SetMember("animations", animations);
+    const std::string path = ymtest::TestPath("fade");
+    ASSERT_TRUE(json.Save(path.c_str()));
+
+    AssetModule module;
+    std::unique_ptr<AnimationStoreConfig> store(module.loadAnimationCfg(path.c_str()));
+    ASSERT_NE(store, nullptr);
+    se_test::NullRenderEngine engine;
+    AnimComponent component;
+    std::unordered_map<std::string, VRC::Resource*> resources;
+    ASSERT_TRUE(module.createMaterialAnimation(&engine, &component, store.get(), resources));
+
+    VRC::SharePtr<VRC::Material> material(new VRC::Material());
+    auto* technique = new VRC::Technique();
+    auto* pass = new VRC::RenderState("pass");
+    pass->addUniform(VRC::ShaderUniform::create("alpha", 0.0f));
+    technique->addRenderState(pass);
+    material->addTechnique(technique);
+    MaterialAnimationChannel* channel = component.getAnimationChannel<MaterialAnimationChannel>();
+    channel->addMaterialForAnimation("fade", material.get());
+    EXPECT_GT(channel->play("fade", false), 0.0f);
+    channel->update(0.99);  // with play's own 0.01 s: half of the 2 s controller
+    float alpha = -1.0f;
+    std::memcpy(&alpha, pass->getShaderUniform("alpha")->getData(), sizeof alpha);
+    EXPECT_NEAR(alpha, 0.5f, 1e-3f);
 }
 
 }  // namespace
