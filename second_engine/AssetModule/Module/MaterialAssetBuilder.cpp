@@ -23,22 +23,13 @@ namespace QuorEngine {
 namespace {
 using YM::AValue;
 
-bool isInteger(const AValue& v) {
-    switch (v.GetType()) {
-        case AValue::UInt64: case AValue::Int64: case AValue::Number: case AValue::UInt32: case AValue::Int32:
-            return true;
-        default:
-            return false;
-    }
-}
-
 const AValue* member(const AValue& object, const char* key) { return object.Find(key); }
 
 // Value, auto-link or sampler configuration of one archive uniform; null when refused.
 std::unique_ptr<UniformConfig> buildUniform(const YM::AUniform& uniform) {
     const AValue& v = uniform.value;
     const char* name = uniform.name.c_str();
-    if (isInteger(v)) {
+    if (v.IsNumeric()) {
         auto config = std::make_unique<ValueUniformConfig>(uniform.name, VRC::DT_FLOAT);
         config->setValue(std::vector<float>{v.GetNumber()});
         return config;
@@ -101,7 +92,7 @@ bool expect(const YM::AOption& option, AValue::enValueType type) {
 }
 
 bool expectInteger(const YM::AOption& option) {
-    if (isInteger(option.value)) return true;
+    if (option.value.IsNumeric()) return true;
     VQE_LOGD("[%s] type error, expected is integer !", option.name.c_str());
     return false;
 }

@@ -209,6 +209,10 @@ public:
 
     enValueType GetType() const { return m_type; }
     bool IsNull() const { return m_type == Null; }
+    // Tags 1, 2, 3, 5 and 6: the ones GetNumber and GetInteger convert.
+    bool IsNumeric() const {
+        return m_type == UInt64 || m_type == Int64 || m_type == Number || m_type == UInt32 || m_type == Int32;
+    }
     void ChangeType(enValueType type);
     void SetString(const char* text);
     void SetBool(bool value);

@@ -11,16 +11,6 @@ namespace QuorEngine {
 namespace {
 using YM::AValue;
 
-bool isNumeric(const AValue* v) {
-    if (!v) return false;
-    switch (v->GetType()) {
-        case AValue::UInt64: case AValue::Int64: case AValue::Number: case AValue::UInt32: case AValue::Int32:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Lookups that treat a node of another kind like a missing key.
 const AValue* stringAt(const AValue* node, const char* key) {
     const AValue* v = node->Find(key);
@@ -28,7 +18,7 @@ const AValue* stringAt(const AValue* node, const char* key) {
 }
 const AValue* numberAt(const AValue* node, const char* key) {
     const AValue* v = node->Find(key);
-    return isNumeric(v) ? v : nullptr;
+    return v && v->IsNumeric() ? v : nullptr;
 }
 const AValue* objectAt(const AValue* node, const char* key) {
     const AValue* v = node->Find(key);
