@@ -2,6 +2,7 @@
 #include "second_engine/AnimationModule/Component/AnimComponent.h"
 #include "second_engine/AnimationModule/Component/DynamicJoint.h"
 #include "second_engine/AnimationModule/Component/IKComponents.h"
+#include "second_engine/AssetModule/Module/AssetModule.h"
 #include "second_engine/BehaviorSystem.h"
 #include "second_engine/Camera.h"
 #include "second_engine/EventComponent.h"
@@ -31,6 +32,7 @@ namespace QuorEngine {
 // first use; nothing depends on static initialisation of an unreferenced
 // object file.  Further engine classes add their agent to this list.
 void registerEngineClasses() {
+    QuorRegAgent<AssetModule> assetModule(&AssetModule::currentOrCreate);
     QuorRegAgent<Camera> camera(&createQuorObject<Camera>);
     QuorRegAgent<EventComponent> eventComponent(&createQuorObject<EventComponent>);
     QuorRegAgent<EventSystem> eventSystem(&createQuorObject<EventSystem>);

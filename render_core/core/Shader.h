@@ -36,10 +36,14 @@ public:
     std::string getFullSource() const { return m_sourceHeader + m_source; }
 
     ShaderType getType() const { return m_type; }
+    // The file the source came from, for writing a material back out.
+    const std::string& getSourcePath() const { return m_sourcePath; }
+    void setSourcePath(const std::string& path) { m_sourcePath = path; }
     bool isChanged() const { return m_changed; }
     void setChanged(bool changed) { m_changed = changed; }
 
 private:
+    std::string m_sourcePath;
     std::string m_extra;
     std::string m_sourceHeader;
     std::string m_source;

@@ -113,7 +113,14 @@ VRC::SharePtr<VRC::Program> MaterialFactory::createProgram(VRC::RenderEngine* en
                              ";" + joined(fragment);
     const std::string name =
         VRC::ProgramManager::nameForSources(base, vertex->getSource(), fragment->getSource());
-    return engine->getProgramManager()->getOrCreateProgram(name, vertex->getSource(), fragment->getSource());
+    VRC::SharePtr<VRC::Program> program =
+        engine->getProgramManager()->getOrCreateProgram(name, vertex->getSource(), fragment->getSource());
+    // Programs are shared by name and the name holds both paths, so the paths fit every sharer.
+    if (program) {
+        if (auto vs = program->getShader(VRC::Shader::SHADER_VERTEX)) vs->setSourcePath(vertex->getSourcePath());
+        if (auto fs = program->getShader(VRC::Shader::SHADER_FRAGMENT)) fs->setSourcePath(fragment->getSourcePath());
+    }
+    return program;
 }
 
 VRC::SharePtr<VRC::ShaderUniform> MaterialFactory::createValueUniform(ValueUniformConfig* config) {
