@@ -146,6 +146,8 @@ TEST(HalfFloat, PatternsOfTheBitFormula) {
     EXPECT_EQ(Float2Half(65520.0f), 0);  // rounds up into the infinity pattern
     EXPECT_EQ(Float2Half(INFINITY), 0);
     EXPECT_EQ(Float2Half(NAN), 0);
+    EXPECT_EQ(Float2Half(1e10f), 0);
+    EXPECT_EQ(Float2Half(-70000.0f), 0);
     // Zeros keep their sign instead of turning into 2.0.
     EXPECT_EQ(Float2Half(0.0f), 0x0000);
     EXPECT_EQ(Float2Half(-0.0f), 0x8000);

@@ -43,12 +43,12 @@ void AssetManager::setBuiltinTextureSource(const BuiltinTextureSource& source) {
 
 AsyncLoader* AssetManager::activeLoader() {
     Quorer* q = Quorer::current();
-    return q && q->getUseAsyncLoad() ? q->getAsyncLoader() : nullptr;
+    return q && q->getUseAsyncLoad() ? AsyncLoader::of(q) : nullptr;
 }
 
 void AssetManager::deinit() {
     Quorer* q = Quorer::current();
-    if (AsyncLoader* loader = q ? q->getAsyncLoader() : nullptr) loader->removeAssetManager(this);
+    if (AsyncLoader* loader = AsyncLoader::of(q)) loader->removeAssetManager(this);
     if (m_persistent) m_persistent->reset();
 }
 

@@ -18,6 +18,10 @@ namespace {
 
 constexpr const char* kEffectTag = "LE_EFFECT_TAG";
 
+// Loaders alive, so that a module slot holding something else is never taken for one.
+std::mutex s_liveLock;
+std::set<const AsyncLoader*> s_live;
+
 SharePtr<AsyncLoadHandle> makeHandle(int32_t priority) {
     AsyncLoadHandle* h = Quorer::current() ? lustrin_create_object<AsyncLoadHandle>() : nullptr;
     SharePtr<AsyncLoadHandle> handle(h ? h : new AsyncLoadHandle());
@@ -150,9 +154,17 @@ size_t AsyncLoader::AssetKeyHash::operator()(const AssetKey& k) const {
                   uint64_t(reinterpret_cast<uintptr_t>(k.manager)) + uint64_t(reinterpret_cast<uintptr_t>(k.object)));
 }
 
-AsyncLoader::AsyncLoader() : m_quorer(Quorer::current()) { m_items.max_load_factor(1.0f); }
+AsyncLoader::AsyncLoader() : m_quorer(Quorer::current()) {
+    m_items.max_load_factor(1.0f);
+    std::lock_guard<std::mutex> lock(s_liveLock);
+    s_live.insert(this);
+}
 
 AsyncLoader::~AsyncLoader() {
+    {
+        std::lock_guard<std::mutex> lock(s_liveLock);
+        s_live.erase(this);
+    }
     deinit();
     std::lock_guard<std::mutex> lock(m_lock);
     m_queue.clear();
@@ -171,6 +183,12 @@ QuorerModuleHooks AsyncLoader::hooks() {
     h.destroy = [](void* m) { delete static_cast<AsyncLoader*>(m); };
     h.start = [](void* m) { static_cast<AsyncLoader*>(m)->initLoadingThread(); };
     return h;
+}
+
+AsyncLoader* AsyncLoader::of(Quorer* quorer) {
+    auto* loader = quorer ? static_cast<AsyncLoader*>(quorer->getModule(QuorerModule::AsyncLoader)) : nullptr;
+    std::lock_guard<std::mutex> lock(s_liveLock);
+    return loader && s_live.count(loader) ? loader : nullptr;
 }
 
 void AsyncLoader::initLoadingThread() {

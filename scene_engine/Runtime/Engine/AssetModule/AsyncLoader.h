@@ -152,6 +152,8 @@ public:
 
     // How an engine instance makes, starts and ends its loader.
     static QuorerModuleHooks hooks();
+    // The instance's loader when its module is one; null otherwise.
+    static AsyncLoader* of(Quorer* quorer);
 
     void init() { initLoadingThread(); }
     // Starts the loader thread when the instance's switch is on and none runs.

@@ -14,6 +14,9 @@ inline uint16_t Float2Half(float x) {
     std::memcpy(&b, &x, sizeof b);
     // The bit formula below would turn a zero into 2.0: a zero keeps its sign and stays zero.
     if ((b & 0x7FFFFFFFu) == 0) return uint16_t(b >> 16);
+    // From 2^16 up (infinity and NaN too) the formula's exponent wraps into
+    // garbage instead of the overflow pattern: they are out of range, 0.
+    if (((b >> 23) & 0xFFu) >= 127u + 16u) return 0;
     const uint32_t s = (b >> 16) & 0x8000u;
     const uint32_t m = (b >> 13) & 0x3FFu;
     const uint32_t e = ((b >> 13) & 0xFC00u) + 0x4000u;
