@@ -14,6 +14,7 @@
 #include "scene_engine/Runtime/Engine/AssetModule/HalfFloat.h"
 #include "scene_engine/Runtime/Engine/AssetModule/PngUtil.h"
 #include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
 
 namespace LustrinEngine {
 
@@ -80,6 +81,17 @@ bool CompressedImagePKMImporter::Load(Object* image, const char* fullPath) {
 bool FgaImporter::Load(Object* image, const char* fullPath) { return importWith(image, fullPath, &DecodeFGA); }
 
 bool VfImporter::Load(Object* image, const char* fullPath) { return importWith(image, fullPath, &DecodeVF); }
+
+void VfImporter::setUpTexture3D(Texture* texture) {
+    if (!texture) return;
+    texture->setFilterMin(LTGFilterMode::LINEAR);
+    texture->setFilterMag(LTGFilterMode::LINEAR);
+    texture->setFilterMipmap(LTGFilterMipmapMode::NONE);
+    texture->setWrapMode_S(LTGWrapMode::CLAMP);
+    texture->setWrapMode_T(LTGWrapMode::CLAMP);
+    texture->setWrapMode_R(LTGWrapMode::CLAMP);
+    texture->setMaxAnisotropy(1);
+}
 
 bool FgaImporter::DecodeFGA(Image* image, Archive* archive) {
     LE_ASSERT_RETURN(image, false);

@@ -14,6 +14,7 @@ namespace LustrinEngine {
 
 class Archive;
 class Image;
+class Texture;
 
 class PngImporter : public Importer {
 public:
@@ -39,6 +40,9 @@ public:
     // A 10-byte header (kind "V" for 3 components, else 1; X, Y, Z as signed
     // 16-bit), then exactly 4 bytes per value.
     static bool DecodeVF(Image* image, Archive* archive);
+    // The fixed sampling of a volume texture made from a VF or FGA image:
+    // linear filters, no mipmaps, clamped on all three axes, anisotropy 1.
+    static void setUpTexture3D(Texture* texture);
 };
 
 }  // namespace LustrinEngine
