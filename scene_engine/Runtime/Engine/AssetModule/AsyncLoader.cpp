@@ -166,13 +166,17 @@ AsyncLoader::~AsyncLoader() {
         s_live.erase(this);
     }
     deinit();
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_queue.clear();
-    for (auto& entry : m_items) {
-        entry.second->abandon();
-        entry.second->detachAllHandles();
+    std::deque<SharePtr<AsyncLoadHandle>> queue;
+    decltype(m_items) items;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        queue.swap(m_queue);
+        items.swap(m_items);
+        for (auto& entry : items) {
+            entry.second->abandon();
+            entry.second->detachAllHandles();
+        }
     }
-    m_items.clear();
 }
 
 QuorerModuleHooks AsyncLoader::hooks() {
@@ -219,6 +223,8 @@ void AsyncLoader::processLoadingTasks() {
     for (;;) {
         SharePtr<AsyncLoadHandle> claimed;
         std::shared_ptr<AsyncLoadItem> item;
+        // Dropped requests are let go after the lock (their items may hold the last object reference).
+        std::vector<SharePtr<AsyncLoadHandle>> skipped;
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_wake.wait(lock, [this] { return !m_running || m_hasWork; });
@@ -231,7 +237,10 @@ void AsyncLoader::processLoadingTasks() {
                 SharePtr<AsyncLoadHandle> h = m_queue.front();
                 m_queue.pop_front();
                 std::shared_ptr<AsyncLoadItem> candidate = h->getItem();
-                if (h->isCancelled() || !candidate || candidate->getState() != AsyncLoadState::PENDING) continue;
+                if (h->isCancelled() || !candidate || candidate->getState() != AsyncLoadState::PENDING) {
+                    skipped.push_back(std::move(h));
+                    continue;
+                }
                 candidate->setState(AsyncLoadState::LOADING);
                 claimed = h;
                 item = candidate;
@@ -359,6 +368,9 @@ Object* AsyncLoader::_syncLoadInLoadingThread(const std::string& path, int32_t l
 }
 
 void AsyncLoader::updateLoading(AssetManager*) {
+    // Items go after the lock: the last reference to a loaded object may end
+    // an asset manager, which comes back here through removeAssetManager.
+    std::vector<ItemPtr> dropped;
     std::lock_guard<std::mutex> lock(m_lock);
     // Held by the queue and its item alone: nobody wants it any more.
     for (const SharePtr<AsyncLoadHandle>& h : m_queue)
@@ -368,6 +380,7 @@ void AsyncLoader::updateLoading(AssetManager*) {
         const bool loading = item->getState() == AsyncLoadState::LOADING;
         if (!loading) item->removeUnusedHandles();
         if (!loading && !item->hasHandles()) {
+            dropped.push_back(std::move(it->second));
             it = m_items.erase(it);
         } else {
             ++it;
@@ -390,6 +403,7 @@ void AsyncLoader::removeAssetManager(AssetManager* manager) {
     // On the loader thread its own loads cannot be waited for: they are further up this stack.
     if (!isLoadingThread())
         for (const ItemPtr& item : loading) item->getObject();
+    std::vector<ItemPtr> dropped;  // let go after the lock, as in updateLoading
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto it = m_items.begin(); it != m_items.end();) {
         if (it->first.manager != manager) {
@@ -398,6 +412,7 @@ void AsyncLoader::removeAssetManager(AssetManager* manager) {
         }
         it->second->abandon();
         it->second->detachAllHandles();
+        dropped.push_back(std::move(it->second));
         it = m_items.erase(it);
     }
 }
