@@ -16,7 +16,7 @@ Importer* make() {
 }
 
 // The importers this module has of its own; the others register theirs.
-ImporterFactory::Maker builtinMaker(int type) {
+constexpr ImporterFactory::Maker builtinMaker(int type) {
     switch (type) {
         case IMPORTER_PNG:
         case IMPORTER_JPEG: return &make<PngImporter>;
@@ -27,7 +27,8 @@ ImporterFactory::Maker builtinMaker(int type) {
     }
 }
 
-// Makers are registered once at start-up and read from any loading thread.
+// Makers are registered once at start-up and read from any loading thread;
+// constant-initialised, so no start-up code can see the table empty.
 std::atomic<ImporterFactory::Maker> s_makers[kTypeCount] = {
     {builtinMaker(0)}, {builtinMaker(1)}, {builtinMaker(2)},  {builtinMaker(3)},  {builtinMaker(4)},
     {builtinMaker(5)}, {builtinMaker(6)}, {builtinMaker(7)},  {builtinMaker(8)},  {builtinMaker(9)},
