@@ -118,7 +118,9 @@ protected:
     }
     // Object of a handle, waited for at most 10 seconds.
     Object* objectWithin(const SharePtr<AsyncLoadHandle>& h) {
-        auto f = std::async(std::launch::async, [h] { return h->getObject(); });
+        // The caller holds the handle: the waiter takes no reference that could outlive it.
+        AsyncLoadHandle* raw = h.get();
+        auto f = std::async(std::launch::async, [raw] { return raw->getObject(); });
         if (f.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             ADD_FAILURE() << "handle never finished";
             m_record.release();
@@ -212,6 +214,13 @@ TEST_F(AssetLoad, ShareNamesAndTheUserPictureComeFromTheBuiltins) {
         // The object and local id are ignored.
         SharePtr<Object> into(create<Texture3D>());
         EXPECT_TRUE(assets->SyncLoad("share://hairmask.texture", into.get()));
+        // Asynchronous requests of builtin names finish at once, without the loader thread.
+        q->setUseAsyncLoad(true);
+        SharePtr<AsyncLoadHandle> h = assets->AsyncLoad("share://hairmask.texture");
+        EXPECT_EQ(h->getState(), AsyncLoadState::LOAD_SUCCESS);
+        EXPECT_EQ(h->getObject(), builtins.assets[12].get());
+        EXPECT_EQ(assets->SyncLoad("share://nothing.texture"), builtins.assets[0].get());
+        EXPECT_EQ(m_record.order.size(), 0u);
     }
     m_manager->destroyQuorer(q);
     s_builtins = nullptr;
@@ -448,10 +457,14 @@ TEST_F(AssetLoad, AReleasedQueuedHandleIsCancelledAndNeverRead) {
     m_record.release();
     EXPECT_NE(objectWithin(kept), nullptr);
     EXPECT_EQ(m_record.reads("dropped.vf"), 0);
-    // Finished items nobody refers to leave the table.
+    // Finished items nobody refers to leave the table (the loader thread lets
+    // go of the request it served just after the load ends).
     busy = nullptr;
     kept = nullptr;
-    m_assets->onUpdate(0.016);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        m_assets->onUpdate(0.016);
+    } while (loader()->itemCount() != 0 && std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(loader()->itemCount(), 0u);
 }
 

@@ -131,7 +131,10 @@ bool AssetManager::SyncLoad(const std::string& path, Object* into) {
 }
 
 SharePtr<AsyncLoadHandle> AssetManager::AsyncLoad(const std::string& path, int localId, Object* into) {
-    if (AsyncLoader* loader = activeLoader()) return loader->requestAsyncLoad(path, localId, this, into, 0);
+    // Builtin names are answered at once: they never reach a file, not even on the loader thread.
+    const bool builtin = isShareAsset(path) || path == "external://userPicture.texture";
+    if (AsyncLoader* loader = builtin ? nullptr : activeLoader())
+        return loader->requestAsyncLoad(path, localId, this, into, 0);
     LoadContext context;
     Object* object = SyncLoadCore(path, localId, into, &context);
     context.closeFiles();
