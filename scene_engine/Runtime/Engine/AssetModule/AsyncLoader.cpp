@@ -197,12 +197,14 @@ AsyncLoader* AsyncLoader::of(Quorer* quorer) {
 
 void AsyncLoader::initLoadingThread() {
     if (!m_quorer || !m_quorer->getUseAsyncLoad() || m_thread) return;
+    m_thread = ThreadFactory::createPThread(kStackSize, &AsyncLoader::processLoadingTasks, this);
+    if (!m_thread) return;
     {
+        // Running only with a thread: a queued wait is then always served.
         std::lock_guard<std::mutex> lock(m_lock);
         m_running = true;
     }
-    m_thread = ThreadFactory::createPThread(kStackSize, &AsyncLoader::processLoadingTasks, this);
-    if (m_thread) m_thread->start();
+    m_thread->start();
 }
 
 void AsyncLoader::deinit() {
@@ -321,7 +323,7 @@ Object* AsyncLoader::_syncLoadInMainThread(const std::string& path, int32_t loca
     std::unique_lock<std::mutex> lock(m_lock);
     const AssetKey key{path, localId, manager, object};
     // Without a running thread nobody would serve a queued wait: load inline.
-    const bool busy = m_hasWork && m_running && m_thread;
+    const bool busy = m_hasWork && m_running;
     auto found = m_items.find(key);
     if (found != m_items.end() && busy) return waitThroughQueue(found->second, lock);
     if (Object* live = peekLive(manager, path, localId)) return live;
