@@ -492,6 +492,23 @@ TEST_F(AssetLoad, AFrameThreadLoadWhileBusyIsServedNext) {
     EXPECT_NE(m_record.threads["now.vf"], std::this_thread::get_id());
 }
 
+TEST_F(AssetLoad, PrioritiesOrderTheQueueAndEqualOnesKeepArrivalOrder) {
+    asyncOn();
+    SharePtr<AsyncLoadHandle> busy = occupyLoader("busy.vf");
+    const std::pair<const char*, int> requests[] = {{"zero.vf", 0}, {"five-a.vf", 5}, {"seven.vf", 7},
+                                                    {"five-b.vf", 5}, {"minus.vf", -1}};
+    std::vector<SharePtr<AsyncLoadHandle>> held;
+    for (const auto& r : requests) {
+        writeText(r.first, "v");
+        held.push_back(loader()->requestAsyncLoad(r.first, 1, m_assets.get(), nullptr, r.second));
+    }
+    m_record.release();
+    for (const SharePtr<AsyncLoadHandle>& h : held) EXPECT_NE(objectWithin(h), nullptr);
+    std::lock_guard<std::mutex> l(m_record.lock);
+    EXPECT_EQ(m_record.order, (std::vector<std::string>{"busy.vf", "seven.vf", "five-a.vf", "five-b.vf", "zero.vf",
+                                                        "minus.vf"}));
+}
+
 TEST_F(AssetLoad, ANestedLoadOnTheLoaderThreadRunsInlineAndLivesUntilTheOuterEnds) {
     asyncOn();
     writeText("outer.vf", "v");
