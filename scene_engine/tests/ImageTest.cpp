@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -169,7 +170,13 @@ TEST_F(ImageTest, PngSourceDataDecodes) {
     ASSERT_EQ(img->getHeight(), 2);
     EXPECT_EQ(img->getFormat(), LTGPixelFormat::RGBA8Unorm);
     ASSERT_EQ(img->getDataSize(), 24u);
-    EXPECT_EQ(std::memcmp(img->getData(0), rgba.data(), 24), 0);
+    // Default import flags: stored premultiplied by round(c * a / 255).
+    const auto* got = static_cast<const uint8_t*>(img->getData(0));
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        const int a = rgba[i / 4 * 4 + 3];
+        const int expected = i % 4 == 3 ? a : int(std::lround(rgba[i] * a / 255.0));
+        EXPECT_EQ(got[i], expected) << i;
+    }
 }
 
 TEST_F(ImageTest, PngAboveTheBudgetIsRefusedFromItsHeader) {
@@ -202,8 +209,9 @@ TEST_F(ImageTest, PkmSourceDataGivesCompressedImage) {
     // 6 x 5 ETC2 RGBA: 2 x 2 blocks of 16 bytes.
     img->setOuterData(view(pkm(3, 6, 5, 64)).get());
     EXPECT_EQ(img->getFormat(), LTGPixelFormat::ETC2_RGBA8Unorm);
-    EXPECT_EQ(img->getWidth(), 6);
-    EXPECT_EQ(img->getHeight(), 5);
+    // The extended (block-padded) size is the image's.
+    EXPECT_EQ(img->getWidth(), 8);
+    EXPECT_EQ(img->getHeight(), 8);
     EXPECT_EQ(img->getDataSize(), 64u);
     ASSERT_NE(img->getImageSizes(), nullptr);
     EXPECT_EQ(*img->getImageSizes(), 64u);

@@ -1,16 +1,31 @@
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 
+#include <mutex>
+
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/LELogSystem.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
 #include "scene_engine/Runtime/Engine/AssetModule/LoadContext.h"
+#include "scene_engine/Runtime/Engine/AssetModule/Meta.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectPersistent.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 
 namespace LustrinEngine {
 
 namespace {
 Object* syncLoadByPath(AssetManager* manager, const std::string& uri) { return manager->SyncLoad(uri); }
+
+std::mutex s_builtinLock;
+BuiltinTextureSource s_builtin;
+
+BuiltinTextureSource builtinSource() {
+    std::lock_guard<std::mutex> lock(s_builtinLock);
+    return s_builtin;
+}
+
 }  // namespace
 
 LTG_CLASS_RTTI(AssetManager, Object, "AssetManager", "LustrinEngine::AssetManager",
@@ -21,7 +36,19 @@ AssetManager::AssetManager() : m_persistent(new ObjectPersistent(this)) {}
 
 AssetManager::~AssetManager() { deinit(); }
 
+void AssetManager::setBuiltinTextureSource(const BuiltinTextureSource& source) {
+    std::lock_guard<std::mutex> lock(s_builtinLock);
+    s_builtin = source;
+}
+
+AsyncLoader* AssetManager::activeLoader() {
+    Quorer* q = Quorer::current();
+    return q && q->getUseAsyncLoad() ? AsyncLoader::of(q) : nullptr;
+}
+
 void AssetManager::deinit() {
+    Quorer* q = Quorer::current();
+    if (AsyncLoader* loader = AsyncLoader::of(q)) loader->removeAssetManager(this);
     if (m_persistent) m_persistent->reset();
 }
 
@@ -51,11 +78,32 @@ std::string AssetManager::getFullPath(const std::string& path) const {
     return resolvePath(path, out) ? out : std::string();
 }
 
+Object* AssetManager::builtinTexture(const std::string& path) {
+    Quorer* q = Quorer::current();
+    void* builtin = q ? q->getModule(QuorerModule::BuiltinObject) : nullptr;
+    const BuiltinTextureSource source = builtinSource();
+    if (path == "external://userPicture.texture")
+        return builtin && source.defaultTexture ? source.defaultTexture(builtin) : nullptr;
+    if (!builtin || !source.typeOfName || !source.textureAsset) return nullptr;
+    // A name missing from the table gives the asset of type 0, never a file read.
+    int type = 0;
+    if (!source.typeOfName(builtin, Name(path), &type)) type = 0;
+    return source.textureAsset(builtin, type);
+}
+
 Object* AssetManager::SyncLoadCore(const std::string& path, int localId, Object* into, LoadContext* context) {
     if (isShareAsset(path) || path == "external://userPicture.texture") {
-        // Builtin textures belong to the engine instance, which has none yet.
-        LE_LOGE("load file '%s' failed!", path.c_str());
-        return nullptr;
+        Object* texture = builtinTexture(path);
+        if (!texture) LE_LOGE("load file '%s' failed!", path.c_str());
+        return texture;
+    }
+    if (AsyncLoader* loader = activeLoader()) {
+        Object* object = loader->waitForOrSyncLoadObject(path, localId, this, into, context);
+        if (!object) {
+            LE_LOGE("load file '%s' failed! using asyncload", path.c_str());
+            LE_ASSERT_RETURN(false, nullptr);
+        }
+        return object;
     }
     Object* object = m_persistent->readObjectFromFile(Name(path), localId, into, context, false);
     if (!object) {
@@ -75,9 +123,29 @@ Object* AssetManager::SyncLoadWrapper(const std::string& path, int localId, Obje
 
 Object* AssetManager::SyncLoad(const std::string& path) { return SyncLoadWrapper(path, 1, nullptr, nullptr); }
 
+Object* AssetManager::SyncLoad(const std::string& path, Meta* meta) { return SyncLoadWrapper(path, 1, nullptr, meta); }
+
 bool AssetManager::SyncLoad(const std::string& path, Object* into) {
     if (!into) return false;
     return SyncLoadWrapper(path, 0, into, nullptr) != nullptr;
+}
+
+SharePtr<AsyncLoadHandle> AssetManager::AsyncLoad(const std::string& path, int localId, Object* into) {
+    // Builtin names are answered at once: they never reach a file, not even on the loader thread.
+    const bool builtin = isShareAsset(path) || path == "external://userPicture.texture";
+    if (AsyncLoader* loader = builtin ? nullptr : activeLoader())
+        return loader->requestAsyncLoad(path, localId, this, into, 0);
+    LoadContext context;
+    Object* object = SyncLoadCore(path, localId, into, &context);
+    context.closeFiles();
+    AsyncLoadHandle* made = Quorer::current() ? lustrin_create_object<AsyncLoadHandle>() : nullptr;
+    SharePtr<AsyncLoadHandle> handle(made ? made : new AsyncLoadHandle());
+    handle->setObject(object);
+    return handle;
+}
+
+void AssetManager::onUpdate(double) {
+    if (AsyncLoader* loader = activeLoader()) loader->updateLoading(this);
 }
 
 Object* AssetManager::getOrCreateObject(const std::string& path, const std::string& className) {

@@ -1,8 +1,10 @@
 #pragma once
 // The per-package asset loader: it knows the package's root directory, turns
 // asset paths of scene files and scripts into file paths confined to that
-// root, and loads assets by path through its own ObjectPersistent (engine
-// files) or an importer (other formats).
+// root, and loads assets by path: "share://" names and the user picture from
+// the engine instance's builtin textures, everything else through its own
+// ObjectPersistent (engine files) or an importer (other formats), and, when
+// the instance loads asynchronously, through the instance's AsyncLoader.
 //
 // Design rules:
 // - Asset paths are package content: `getFullPath` joins them to the root
@@ -20,15 +22,32 @@
 
 namespace LustrinEngine {
 
+class AsyncLoadHandle;
+class AsyncLoader;
+class Meta;
+class Name;
 class ObjectPersistent;
 struct LoadContext;
+
+// How the asset manager reaches the engine instance's builtin textures; the
+// builtin object installs it.  `builtin` is the instance's builtin object.
+struct BuiltinTextureSource {
+    // The builtin texture type of a "share://" name; false when the name is not in the table.
+    bool (*typeOfName)(void* builtin, const Name& name, int* type) = nullptr;
+    // The instance's texture asset of a builtin type.
+    Object* (*textureAsset)(void* builtin, int type) = nullptr;
+    Object* (*defaultTexture)(void* builtin) = nullptr;
+};
 
 class AssetManager : public Object {
     LTG_DECLARE_RTTI(AssetManager)
 public:
     AssetManager();
 
+    static void setBuiltinTextureSource(const BuiltinTextureSource& source);
+
     void init() {}
+    // Lets the background loader forget this manager's loads, then resets the persistence layer.
     void deinit();
 
     void setRootDir(const std::string& dir);
@@ -42,18 +61,27 @@ public:
     Object* SyncLoadCore(const std::string& path, int localId, Object* into, LoadContext* context);
     Object* SyncLoadWrapper(const std::string& path, int localId, Object* into, Object* settings);
     Object* SyncLoad(const std::string& path);
-    // Loads the file into the caller's object (local id 0).
+    // With import settings (a PngMeta for pictures) in the load context.
+    Object* SyncLoad(const std::string& path, Meta* meta);
+    // Loads the file into the caller's object (local id 0); false at once for null.
     bool SyncLoad(const std::string& path, Object* into);
+    // Through the background loader in asynchronous mode; otherwise loaded
+    // now into a handle without item, which reads LOAD_SUCCESS.
+    SharePtr<AsyncLoadHandle> AsyncLoad(const std::string& path, int localId = 1, Object* into = nullptr);
     Object* getOrCreateObject(const std::string& path, const std::string& className);
     void closeAllFiles();
-    // No asynchronous loader exists: nothing to finish per frame.
-    void onUpdate(double) {}
+    // Per frame: the background loader's clean-up in asynchronous mode.
+    void onUpdate(double seconds);
     static bool isShareAsset(const std::string& path) { return path.find("share://") != std::string::npos; }
 
 protected:
     ~AssetManager() override;
 
 private:
+    // The current instance's loader when its asynchronous switch is on.
+    static AsyncLoader* activeLoader();
+    Object* builtinTexture(const std::string& path);
+
     std::string m_rootDir;
     SharePtr<ObjectPersistent> m_persistent;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // Importers read files of other formats (models, animations, images, atlases)
-// into engine objects.  The factory makes one per importer type; importers
-// register their makers when they are built, so until then the factory
-// answers none and a read of that format fails cleanly.
+// into engine objects.  The factory makes one per importer type: the image
+// importers (PNG, JPEG, PKM, VF, FGA) are its own; the model, animation,
+// material and atlas importers register their makers, so until then the
+// factory answers none for them and a read of that format fails cleanly.
 //
 // Design rules: an importer is reference counted and handed out with count 0
 // (the caller takes the first reference); it keeps a plain pointer to the
@@ -52,8 +53,8 @@ public:
     // A new importer for the type with its asset manager set, or null when no
     // importer of that type is registered (always for video, audio and 0).
     static Importer* createImporter(ImporterType type, AssetManager* manager);
-    // Registers (or with null removes) the maker of a type; types without an
-    // importer of their own (0, 9, 10, unknown) are refused.
+    // Registers the maker of a type (null puts back the factory's own, or
+    // none); types without an importer (0, 9, 10, unknown) are refused.
     static bool registerImporter(ImporterType type, Maker maker);
 };
 

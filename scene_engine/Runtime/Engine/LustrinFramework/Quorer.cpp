@@ -10,6 +10,7 @@
 #include "graphics_device/RenderLib/GLES2/ShaderPatcher.h"
 #include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
@@ -40,6 +41,7 @@ AlgorithmManagerHooks s_algorithmHooks = LEAlgorithmManager::hooks();
 // installs other hooks.
 struct DefaultModuleHooks {
     DefaultModuleHooks() {
+        s_moduleHooks[int(QuorerModule::AsyncLoader)] = AsyncLoader::hooks();
         s_moduleHooks[int(QuorerModule::BufferManager)] = BufferManager::hooks();
         s_moduleHooks[int(QuorerModule::TextureManager)] = TextureManager::hooks();
         s_moduleHooks[int(QuorerModule::RenderTextureManager)] = RenderTextureManager::hooks();

@@ -6,6 +6,8 @@
 #include "foundation/Math/Color.h"
 #include "foundation/Math/Rect.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
+#include "scene_engine/Runtime/Engine/AssetModule/Meta.h"
 #include "scene_engine/Runtime/Engine/Foundation/DynamicBitset.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Plane.h"
@@ -161,6 +163,9 @@ void initAllRttis() {
     InitRTTIOnStart<Transform, Component>();
     // Pass ... PoseTracker, SlamHandler
     InitRTTIOnStart<AssetManager, Object>();
+    InitRTTIOnStart<AsyncLoadHandle, Object>();
+    InitRTTIOnStart<Meta, Object>();
+    InitRTTIOnStart<PngMeta, Meta>();
     // Model, ModelNode
     InitRTTIOnStart<MemoryView, Object>();
     InitRTTIOnStart<EffectNode, Component>();
@@ -212,6 +217,7 @@ void initAllRttis() {
     InitRTTIOnStart<LTGFilterMode, LTGFilterMode>();
     InitRTTIOnStart<LTGFilterMipmapMode, LTGFilterMipmapMode>();
     InitRTTIOnStart<LTGCubeMapTexType, LTGCubeMapTexType>();
+    InitRTTIOnStart<AsyncLoadState, AsyncLoadState>();
     // ... CameraEvent
     InitRTTIOnStart<LTGPolygonMode, LTGPolygonMode>();
     InitRTTIOnStart<LTGFrontFace, LTGFrontFace>();
