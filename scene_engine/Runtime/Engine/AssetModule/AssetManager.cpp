@@ -6,6 +6,8 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectPersistent.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 
 namespace LustrinEngine {
 
@@ -53,7 +55,14 @@ std::string AssetManager::getFullPath(const std::string& path) const {
 
 Object* AssetManager::SyncLoadCore(const std::string& path, int localId, Object* into, LoadContext* context) {
     if (isShareAsset(path) || path == "external://userPicture.texture") {
-        // Builtin textures belong to the engine instance, which has none yet.
+        // A builtin texture's name stands for the instance's texture of that type.
+        Quorer* q = Quorer::current();
+        BuiltinObject* builtin = q ? q->getBuiltinObject() : nullptr;
+        if (builtin) {
+            const auto& types = builtin->getBuiltinTextureNameTypeMap();
+            auto it = types.find(Name(path));
+            if (it != types.end()) return builtin->getTextureAsset(it->second);
+        }
         LE_LOGE("load file '%s' failed!", path.c_str());
         return nullptr;
     }

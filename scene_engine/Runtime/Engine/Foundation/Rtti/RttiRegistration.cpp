@@ -26,6 +26,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/StructData.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
@@ -55,6 +56,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTarget.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/SceneOutputRT.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/ScreenRenderTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -69,6 +71,7 @@ void initAllRttis() {
     // Material ... PngMeta
     InitRTTIOnStart<AppInfo, Object>();
     InitRTTIOnStart<BuiltinEffectConfig, Object>();
+    InitRTTIOnStart<BuiltinObject, Object>();
     InitRTTIOnStart<SharedDeviceTexture, Object>();
     InitRTTIOnStart<Viewer, Object>();
     InitRTTIOnStart<System, Object>();
@@ -115,6 +118,7 @@ void initAllRttis() {
     InitRTTIOnStart<FacesTexture2D, Texture2D>();
     InitRTTIOnStart<RenderTexture, Texture>();
     InitRTTIOnStart<SceneOutputRT, RenderTexture>();
+    InitRTTIOnStart<ScreenRenderTexture, RenderTexture>();
     InitRTTIOnStart<RenderTarget, Object>();
     InitRTTIOnStart<BufferRenderTarget, RenderTarget>();
     InitRTTIOnStart<TextureRenderTarget, RenderTarget>();
