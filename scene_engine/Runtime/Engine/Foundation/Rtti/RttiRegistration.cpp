@@ -27,6 +27,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/RenderState.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/StructData.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
@@ -158,7 +159,16 @@ void initAllRttis() {
     InitRTTIOnStart<NodeExclusionSystem, System>();
     // ... ShadowMapSystem
     InitRTTIOnStart<RendererSystem, System>();
-    // RenderState ... MaterialPropertyBlock, LuaManager
+    InitRTTIOnStart<ViewportState, Object>();
+    InitRTTIOnStart<ScissorState, Object>();
+    InitRTTIOnStart<RasterizationState, Object>();
+    InitRTTIOnStart<MultisampleState, Object>();
+    InitRTTIOnStart<StencilOpState, Object>();
+    InitRTTIOnStart<DepthStencilState, Object>();
+    InitRTTIOnStart<ColorBlendAttachmentState, Object>();
+    InitRTTIOnStart<ColorBlendState, Object>();
+    InitRTTIOnStart<RenderState, Object>();
+    // ... MaterialPropertyBlock, LuaManager
     InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
     InitRTTIOnStart<EventCenter, Object>();
     // ... the geometry records, the particle classes
