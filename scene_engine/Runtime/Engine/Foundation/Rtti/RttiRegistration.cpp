@@ -28,6 +28,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/RenderState.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/Shader.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/Uniform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/StructData.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
@@ -168,6 +170,20 @@ void initAllRttis() {
     InitRTTIOnStart<ColorBlendAttachmentState, Object>();
     InitRTTIOnStart<ColorBlendState, Object>();
     InitRTTIOnStart<RenderState, Object>();
+    InitRTTIOnStart<Shader, Object>();
+    InitRTTIOnStart<Uniform, Object>();
+    InitRTTIOnStart<UniformReal, Uniform>();
+    InitRTTIOnStart<UniformVec2, Uniform>();
+    InitRTTIOnStart<UniformVec3, Uniform>();
+    InitRTTIOnStart<UniformVec4, Uniform>();
+    InitRTTIOnStart<UniformMat3, Uniform>();
+    InitRTTIOnStart<UniformMat4, Uniform>();
+    InitRTTIOnStart<UniformRealArray, Uniform>();
+    InitRTTIOnStart<UniformVec2Array, Uniform>();
+    InitRTTIOnStart<UniformVec3Array, Uniform>();
+    InitRTTIOnStart<UniformVec4Array, Uniform>();
+    InitRTTIOnStart<UniformSampler, Uniform>();
+    InitRTTIOnStart<UniformAutoBinding, Uniform>();
     // ... MaterialPropertyBlock, LuaManager
     InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
     InitRTTIOnStart<EventCenter, Object>();
@@ -212,7 +228,9 @@ void initAllRttis() {
     InitRTTIOnStart<LTGBlendFactor, LTGBlendFactor>();
     InitRTTIOnStart<LTGColorMask, LTGColorMask>();
     InitRTTIOnStart<LTGLogicOp, LTGLogicOp>();
-    // ... ShaderType
+    InitRTTIOnStart<LTGShaderType, LTGShaderType>();
+    InitRTTIOnStart<LTGUniformType, LTGUniformType>();
+    InitRTTIOnStart<LTGUniformBinding, LTGUniformBinding>();
     InitRTTIOnStart<LTGInternalFormat, LTGInternalFormat>();
     InitRTTIOnStart<LTGBuiltInTextureType, LTGBuiltInTextureType>();
     InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
