@@ -27,6 +27,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/MaterialPropertyBlock.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/PropertySheet.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/RenderState.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/Shader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/Uniform.h"
@@ -171,6 +173,8 @@ void initAllRttis() {
     InitRTTIOnStart<ColorBlendState, Object>();
     InitRTTIOnStart<RenderState, Object>();
     InitRTTIOnStart<Shader, Object>();
+    InitRTTIOnStart<PropertySheet, Object>();
+    InitRTTIOnStart<MaterialPropertyBlock, Object>();
     InitRTTIOnStart<Uniform, Object>();
     InitRTTIOnStart<UniformReal, Uniform>();
     InitRTTIOnStart<UniformVec2, Uniform>();
