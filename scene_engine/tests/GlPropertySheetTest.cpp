@@ -33,7 +33,7 @@ class GlPropertySheet : public platform::testing::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        m_instance = std::make_unique<CountingInstance>(false);
+        m_instance = std::make_unique<CountingInstance>(multiMode());
         m_device = m_instance->quorer->getRendererDevice();
         ASSERT_NE(m_device, nullptr);
         std::vector<ShaderDesc> shaders(2);
@@ -64,6 +64,7 @@ protected:
         m_instance.reset();
         GlTest::TearDown();
     }
+    virtual bool multiMode() const { return false; }
     SharePtr<RenderTexture> renderTexture(int w, int h) {
         SharePtr<RenderTexture> rt(lustrin_create_object<RenderTexture>());
         rt->setWidth(w);
@@ -130,26 +131,44 @@ TEST_F(GlPropertySheet, RenewedRenderTextureIsSampledInItsNewStorage) {
     SharePtr<PropertySheet> sheet(lustrin_create_object<PropertySheet>());
     sheet->setVec4(Name("u_Color"), Vector4f(1, 1, 1, 1));
     sheet->setTex(Name("u_Tex"), source.get());
-    SharePtr<MaterialPropertyBlock> block(lustrin_create_object<MaterialPropertyBlock>());
-    SharePtr<RenderTexture> other = renderTexture(4, 4);
-    fill(other.get(), 1, 0, 0);
-    block->SetTexture(Name("u_Tex"), other.get());
-
     EXPECT_EQ(draw(sheet->getDeviceProperties(true), nullptr), (Bytes{0, 0, 255, 255}));
-    EXPECT_EQ(draw(sheet->getDeviceProperties(true), &block->getDeviceProperties()), (Bytes{255, 0, 0, 255}));
     const int64_t firstId = sheet->getProperty(Name("u_Tex"))->deviceTextureId;
     EXPECT_NE(firstId, 0);
-
-    // Both textures get new storage of another size, filled anew.
     source->setWidth(8);
-    other->setWidth(8);
     fill(source.get(), 1, 1, 0);
-    fill(other.get(), 0, 1, 1);
     sheet->setPropertiesDirty(true);
     EXPECT_EQ(draw(sheet->getDeviceProperties(true), nullptr), (Bytes{255, 255, 0, 255}));
-    EXPECT_NE(sheet->getProperty(Name("u_Tex"))->deviceTextureId, firstId);
+    EXPECT_NE(sheet->getProperty(Name("u_Tex"))->deviceTextureId, firstId) << "a new native id is copied in";
+}
+
+TEST_F(GlPropertySheet, TextureLentAnewIsSampledThroughSheetAndBlock) {
+    m_instance->quorer->m_renderTargetSharingEnabled = true;
+    SharePtr<RenderTexture> first = renderTexture(4, 4);
+    SharePtr<RenderTexture> second = renderTexture(4, 4);
+    fill(first.get(), 1, 0, 0);
+    fill(second.get(), 0, 1, 0);
+    SharePtr<RenderTexture> lent = renderTexture(4, 4);
+    lent->setShared(true);
+    ASSERT_TRUE(lent->getShared());
+    lent->setHandle(first->getHandle());
+    SharePtr<PropertySheet> sheet(lustrin_create_object<PropertySheet>());
+    sheet->setVec4(Name("u_Color"), Vector4f(1, 1, 1, 1));
+    sheet->setTex(Name("u_Tex"), second.get());
+    SharePtr<MaterialPropertyBlock> block(lustrin_create_object<MaterialPropertyBlock>());
+    block->SetTexture(Name("u_Tex"), lent.get());
+    SharePtr<PropertySheet> lentSheet(lustrin_create_object<PropertySheet>());
+    lentSheet->setVec4(Name("u_Color"), Vector4f(1, 1, 1, 1));
+    lentSheet->setTex(Name("u_Tex"), lent.get());
+
+    EXPECT_EQ(draw(sheet->getDeviceProperties(true), &block->getDeviceProperties()), (Bytes{255, 0, 0, 255}));
+    EXPECT_EQ(draw(lentSheet->getDeviceProperties(true), nullptr), (Bytes{255, 0, 0, 255}));
+    // The frame lends the other texture: both follow it at their next draw.
+    lent->setHandle(second->getHandle());
+    fill(first.get(), 0, 0, 1);
     sheet->setPropertiesDirty(true);
-    EXPECT_EQ(draw(sheet->getDeviceProperties(true), &block->getDeviceProperties()), (Bytes{0, 255, 255, 255}));
+    EXPECT_EQ(draw(sheet->getDeviceProperties(true), &block->getDeviceProperties()), (Bytes{0, 255, 0, 255}));
+    lentSheet->setPropertiesDirty(true);
+    EXPECT_EQ(draw(lentSheet->getDeviceProperties(true), nullptr), (Bytes{0, 255, 0, 255}));
 }
 
 }  // namespace
