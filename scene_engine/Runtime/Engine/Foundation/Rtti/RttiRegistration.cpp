@@ -28,6 +28,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/MaterialPropertyBlock.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/Pass.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/PropertySheet.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/RenderState.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/Shader.h"
@@ -175,6 +176,9 @@ void initAllRttis() {
     InitRTTIOnStart<Shader, Object>();
     InitRTTIOnStart<PropertySheet, Object>();
     InitRTTIOnStart<MaterialPropertyBlock, Object>();
+    InitRTTIOnStart<KeywordProgramProfile, Object>();
+    InitRTTIOnStart<ShaderSnippet, Object>();
+    InitRTTIOnStart<Pass, Object>();
     InitRTTIOnStart<Uniform, Object>();
     InitRTTIOnStart<UniformReal, Uniform>();
     InitRTTIOnStart<UniformVec2, Uniform>();
@@ -235,6 +239,8 @@ void initAllRttis() {
     InitRTTIOnStart<LTGShaderType, LTGShaderType>();
     InitRTTIOnStart<LTGUniformType, LTGUniformType>();
     InitRTTIOnStart<LTGUniformBinding, LTGUniformBinding>();
+    InitRTTIOnStart<LTGPassType, LTGPassType>();
+    InitRTTIOnStart<LTGLightMode, LTGLightMode>();
     InitRTTIOnStart<LTGInternalFormat, LTGInternalFormat>();
     InitRTTIOnStart<LTGBuiltInTextureType, LTGBuiltInTextureType>();
     InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
