@@ -27,7 +27,10 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/Material.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/MaterialPropertyBlock.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/MaterialSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/XShader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/Pass.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/PropertySheet.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/RenderState.h"
@@ -83,7 +86,8 @@ void initAllRttis() {
     InitRTTIOnStart<System, Object>();
     InitRTTIOnStart<Script, Object>();
     InitRTTIOnStart<ScriptMethodInfo, Object>();
-    // LuaScript, MaterialSystem, TweenSystem
+    // LuaScript, TweenSystem
+    InitRTTIOnStart<MaterialSystem, System>();
     InitRTTIOnStart<ScriptSystem, System>();
     InitRTTIOnStart<BehaviorSystem, System>();
     InitRTTIOnStart<RenderSystem, System>();
@@ -179,6 +183,9 @@ void initAllRttis() {
     InitRTTIOnStart<KeywordProgramProfile, Object>();
     InitRTTIOnStart<ShaderSnippet, Object>();
     InitRTTIOnStart<Pass, Object>();
+    InitRTTIOnStart<XShader, Object>();
+    InitRTTIOnStart<Material, Object>();
+    InitRTTIOnStart<MaterialArray, Object>();
     InitRTTIOnStart<Uniform, Object>();
     InitRTTIOnStart<UniformReal, Uniform>();
     InitRTTIOnStart<UniformVec2, Uniform>();
