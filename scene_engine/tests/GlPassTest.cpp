@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 #include <GLES3/gl3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/tests/EngineLogCapture.h"
+#include "graphics_device/LUSL/KeywordProgramManager.h"
 #include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/Pass.h"
@@ -317,6 +322,150 @@ TEST_F(GlPass, PingpongNeedsByFetchSupport) {
     }
     deviceCounts().capMask = 0xFFFFFFFFu;
     deviceCounts().capForce = 0;
+}
+
+}  // namespace
+}  // namespace calv_testing
+
+namespace calv_testing {
+namespace {
+
+// Keyword programs: a profile with two keyword sets ("" and LE_RED) over one
+// GLES 3 target; the variant follows the material's macros, and the global
+// keyword set is the same after every build.
+class GlPassKeywords : public GlPass {
+protected:
+    void SetUp() override {
+        GlPass::SetUp();
+        char dir[] = "/tmp/calv_pass_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_root = dir;
+        write("k.vert", "#version 300 es\nin vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n");
+        write("plain.frag", "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(0.0, 0.0, 0.0, 1.0); }\n");
+        write("red.frag", "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+        m_quorer->getAssetManager()->setRootDir(m_root);
+        m_keywords = KeywordProgramManager::create();
+        m_keywords->initialize();
+        m_quorer->setCurrentKeywordProgramManager(m_keywords.get());
+        m_quorer->setUnifiedShader(true);
+    }
+    void TearDown() override {
+        m_quorer->setUnifiedShader(false);
+        m_pass = nullptr;
+        m_quorer->setCurrentKeywordProgramManager(nullptr);
+        m_keywords = nullptr;
+        std::system(("rm -rf " + m_root).c_str());
+        GlPass::TearDown();
+    }
+    void write(const std::string& name, const std::string& text) {
+        FILE* f = std::fopen((m_root + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    Variant snippet(const char* location) {
+        SharePtr<ShaderSnippet> s(lustrin_create_object<ShaderSnippet>());
+        s->location = location;
+        m_snippets.push_back(s);
+        return Variant(static_cast<Object*>(s.get()));
+    }
+    void makePass() {
+        SharePtr<KeywordProgramProfile> profile(lustrin_create_object<KeywordProgramProfile>());
+        profile->targetApis = Vector{Variant(Vector{Variant(std::string("glsl30"))})};
+        profile->stagets = Vector{Variant(1), Variant(2)};
+        profile->keywordSets = Vector{Variant(Vector{Variant(std::string(""))}),
+                                      Variant(Vector{Variant(std::string("LE_RED"))})};
+        // (target, stage, set): vertex for both sets, then the two fragments.
+        profile->shaderSnippets =
+            Vector{snippet("k.vert"), snippet("k.vert"), snippet("plain.frag"), snippet("red.frag")};
+        m_pass = make<Pass>();
+        m_pass->setName("kw");
+        m_pass->setAssetManager(m_quorer->getAssetManager());
+        m_pass->setKeywordProgram(profile.get());
+    }
+    // The centre pixel of a quad drawn with the ref's pipeline.
+    Vector4f draw(PipelineRef* ref) {
+        RendererDevice* device = m_quorer->getRendererDevice();
+        SharePtr<RenderTexture> target(lustrin_create_object<RenderTexture>());
+        target->setWidth(4);
+        target->setHeight(4);
+        const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        handle_DeviceBuffer_t* vertices = device->createBuffer(BufferType::Vertex, BufferUsage::Static, 32, quad, "q");
+        GeometryDesc geometry;
+        geometry.attributes = {{"position", LTGVertexAttribType::UNKOWN, 0, 2, LTGDataType::F32, 0}};
+        geometry.buffers = {{vertices, 0, 8, 0}};
+        geometry.primitive = LTGPrimitive::TRIANGLE_STRIP;
+        geometry.vertexCount = 4;
+        handle_RenderEntity_t* entity =
+            device->createEntity(&geometry, ref->getDevicePipeline(), SharePtr<PipelineRenderState>(), "kw");
+        handle_DeviceSequence_t* sequence = device->createSequence();
+        device->beginSequence(sequence, true);
+        framebuffer_clear_value grey;
+        grey.r = grey.g = grey.b = 0.5f;
+        framebuffer_clear_info clear;
+        clear.colorCount = 1;
+        clear.colors = &grey;
+        device->beginRender(target->getFboHandle(), &clear, sequence);
+        device->draw(entity, sequence);
+        device->endRender(sequence);
+        device->endSequence(sequence);
+        device->wait(device->submit(sequence));
+        device->destroySequence(sequence);
+        device->destroyEntity(entity);
+        device->destroyBuffer(vertices);
+        return target->getPixel(2, 2);
+    }
+
+    std::string m_root;
+    SharePtr<KeywordProgramManager> m_keywords;
+    SharePtr<Pass> m_pass;
+    std::vector<SharePtr<ShaderSnippet>> m_snippets;
+};
+
+TEST_F(GlPassKeywords, VariantFollowsTheEnabledMacros) {
+    makePass();
+    const ShaderKeywordSet global = m_keywords->getGlobalKeywordSet();
+    PipelineRef* plain = m_pass->build(Map());
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(m_pass->getKeywordProgramHandle(), nullptr);
+    PipelineRef* red = m_pass->build(macros({{"LE_RED", Variant(1)}}));
+    ASSERT_NE(red, nullptr);
+    EXPECT_NE(red, plain);
+    EXPECT_EQ(m_keywords->getGlobalKeywordSet(), global) << "given back after each build";
+    EXPECT_EQ(m_pass->getPassKeywordSet(), ShaderKeywordSet(1) << m_keywords->createKeyword("LE_RED"));
+    EXPECT_NEAR(draw(plain).x, 0.0f, 1e-3f);
+    EXPECT_NEAR(draw(red).x, 1.0f, 1e-3f);
+}
+
+TEST_F(GlPassKeywords, FailedBuildRestoresTheGlobalSet) {
+    makePass();
+    m_keywords->enableKeyword("LE_OTHER");
+    const ShaderKeywordSet global = m_keywords->getGlobalKeywordSet();
+    deviceCounts().rejectPipelines = true;
+    EXPECT_EQ(m_pass->build(macros({{"LE_RED", Variant(1)}})), nullptr);
+    deviceCounts().rejectPipelines = false;
+    EXPECT_EQ(m_keywords->getGlobalKeywordSet(), global);
+    EXPECT_EQ(m_pass->pipelineRefCount(), 0u);
+}
+
+TEST_F(GlPassKeywords, RegistrationNeedsAnAssetManager) {
+    SharePtr<KeywordProgramProfile> profile(lustrin_create_object<KeywordProgramProfile>());
+    profile->targetApis = Vector{Variant(Vector{Variant(std::string("glsl30"))})};
+    profile->stagets = Vector{Variant(1)};
+    profile->keywordSets = Vector{Variant(Vector{Variant(std::string(""))})};
+    profile->shaderSnippets = Vector{snippet("k.vert")};
+    SharePtr<Pass> loose = make<Pass>();
+    loose->setKeywordProgram(profile.get());
+    EngineLogCapture log;
+    loose->updateKeywordProgram();
+    EXPECT_EQ(log.count("LEAssert_Return failed:m_assetManager"), 1);
+    int size = 7;
+    EXPECT_EQ(kSubProgramReader(m_root + "/missing", size), nullptr);
+    EXPECT_EQ(size, 0);
+    char* bytes = kSubProgramReader(m_root + "/k.vert", size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes, size_t(size)).rfind("#version 300 es", 0), 0u);
+    std::free(bytes);
 }
 
 }  // namespace
