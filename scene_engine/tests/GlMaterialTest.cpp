@@ -20,6 +20,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/RendererDeviceManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/Material.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/MaterialSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/RenderState.h"
@@ -47,6 +48,8 @@ protected:
         m_instance = std::make_unique<CountingInstance>(false);
         m_quorer = m_instance->quorer;
         m_device = m_quorer->getRendererDevice();
+        // Mesa reports framebuffer fetch; the texts below are checked without it.
+        m_quorer->disableShaderMacro("LE_FRAMEBUFFER_FETCH");
     }
     void TearDown() override {
         m_instance->shutDown();
@@ -97,8 +100,9 @@ protected:
     Vector4f drawQuad(Material* m, RenderTexture* target, const framebuffer_clear_value& clear,
                       const std::vector<float>& quad, int components, const char* attribute,
                       LTGVertexAttribType semantic = LTGVertexAttribType::UNKOWN) {
+        RendererDevice* device = m_quorer->getRendererDevice();
         handle_DeviceBuffer_t* vertices =
-            m_device->createBuffer(BufferType::Vertex, BufferUsage::Static, int(quad.size() * 4), quad.data(), "quad");
+            device->createBuffer(BufferType::Vertex, BufferUsage::Static, int(quad.size() * 4), quad.data(), "quad");
         GeometryDesc geometry;
         geometry.attributes = {{attribute, semantic, 0, components, LTGDataType::F32, 0}};
         geometry.buffers = {{vertices, 0, components * 4, 0}};
@@ -109,25 +113,25 @@ protected:
             p->getRenderState() ? p->getRenderState()->getPixelSizeState(float(target->getWidth()),
                                                                          float(target->getHeight()))
                                 : SharePtr<PipelineRenderState>();
-        handle_RenderEntity_t* entity = m_device->createEntity(&geometry, m->getDevicePipeline(0), state, "m");
+        handle_RenderEntity_t* entity = device->createEntity(&geometry, m->getDevicePipeline(0), state, "m");
         EXPECT_NE(entity, nullptr);
-        handle_DeviceSequence_t* sequence = m_device->createSequence();
-        m_device->beginSequence(sequence, true);
+        handle_DeviceSequence_t* sequence = device->createSequence();
+        device->beginSequence(sequence, true);
         framebuffer_clear_value depth;
         depth.depth = 1.0f;
         framebuffer_clear_info info;
         info.colorCount = 1;
         info.colors = &clear;
         info.depth = target->getAttachmentType() == LTGRenderTextureAttachment::NONE ? nullptr : &depth;
-        m_device->beginRender(target->getFboHandle(), &info, sequence);
+        device->beginRender(target->getFboHandle(), &info, sequence);
         m->getProperties()->setPropertiesDirty(true);
-        if (entity) m_device->draw(entity, m->getDeviceProperties(true), nullptr, sequence);
-        m_device->endRender(sequence);
-        m_device->endSequence(sequence);
-        m_device->wait(m_device->submit(sequence));
-        m_device->destroySequence(sequence);
-        if (entity) m_device->destroyEntity(entity);
-        m_device->destroyBuffer(vertices);
+        if (entity) device->draw(entity, m->getDeviceProperties(true), nullptr, sequence);
+        device->endRender(sequence);
+        device->endSequence(sequence);
+        device->wait(device->submit(sequence));
+        device->destroySequence(sequence);
+        if (entity) device->destroyEntity(entity);
+        device->destroyBuffer(vertices);
         return target->getPixel(target->getWidth() / 2, target->getHeight() / 2);
     }
 
@@ -369,6 +373,60 @@ TEST_F(GlMaterial, ShaderAssetDrawsATexturedBlendedQuad) {
     EXPECT_NEAR(got.y, expected[1], 2.0f / 255);
     EXPECT_NEAR(got.z, expected[2], 2.0f / 255);
     EXPECT_NEAR(got.w, expected[3], 2.0f / 255);
+}
+
+// On the Metal stand-in (renderer type 6) the macro text goes after the
+// library's "#version 320 es" line and the library compiles; the material
+// draws its blended quad through the stand-in.
+TEST_F(GlMaterial, MaterialDrawsOnTheMetalStandIn) {
+    RendererDeviceManager* devices = m_quorer->getRendererDeviceManager();
+    devices->bind(RendererType::Metal);
+    {
+        SharePtr<Pass> p = make<Pass>();
+        ASSERT_EQ(p->getRendererType(), RendererType::Metal);
+        SharePtr<Shader> v = make<Shader>();
+        v->setType(LTGShaderType::VERTEX);
+        v->setSource("#version 320 es\nprecision highp float;\n#pragma function v vertex\n"
+                     "layout(location = 0) in vec2 position;\n"
+                     "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n");
+        SharePtr<Shader> f = make<Shader>();
+        f->setType(LTGShaderType::FRAGMENT);
+        f->setSource("#version 320 es\nprecision highp float;\n#pragma function f fragment\nout vec4 c;\n"
+                     "void main() { c = vec4(1.0, 0.0, 0.0, float(HALF) * 0.5); }\n");
+        f->setMacros(PrimitiveVector<std::string>{"HALF"});
+        Map shaders;
+        shaders.set(Variant(std::string("gles2")), Variant(Vector{}));
+        shaders.set(Variant(std::string("metal")),
+                    Variant(Vector{Variant(static_cast<Object*>(v.get())), Variant(static_cast<Object*>(f.get()))}));
+        p->m_shaders = shaders;
+        SharePtr<RenderState> rs = make<RenderState>();
+        SharePtr<ColorBlendState> blend = make<ColorBlendState>();
+        SharePtr<ColorBlendAttachmentState> a = make<ColorBlendAttachmentState>();
+        a->setBlendEnable(true);
+        a->setSrcColorBlendFactor(LTGBlendFactor::SRC_ALPHA);
+        a->setDstColorBlendFactor(LTGBlendFactor::ONE_MINUS_SRC_ALPHA);
+        blend->pushAttachment(a, false);
+        rs->setColorBlendState(blend.get());
+        p->setRenderState(rs.get());
+        SharePtr<XShader> shader = asset({p});
+        SharePtr<Material> m = make<Material>();
+        m->setXShader(shader.get());
+        m->enableMacro("HALF", 1);
+        ASSERT_TRUE(m->isGood());
+        ASSERT_NE(m->getDevicePipeline(0), nullptr);
+        const std::string text = m->getShaderPipeline()->getPipelineRef(0)->getResourcePipeline()->getShaderDescs()[1].data;
+        EXPECT_EQ(text.rfind("#version 320 es\n#define HALF 1\nprecision", 0), 0u) << text;
+        SharePtr<RenderTexture> target = renderTexture(4, 4);
+        framebuffer_clear_value blue;
+        blue.b = 1.0f;
+        blue.a = 1.0f;
+        const Vector4f got = drawQuad(m.get(), target.get(), blue, {-1, -1, 1, -1, -1, 1, 1, 1}, 2, "position",
+                                      LTGVertexAttribType::POSITION);
+        EXPECT_NEAR(got.x, 0.5f, 2.0f / 255);
+        EXPECT_NEAR(got.y, 0.0f, 2.0f / 255);
+        EXPECT_NEAR(got.z, 0.5f, 2.0f / 255);
+    }
+    devices->unbind(false);
 }
 
 TEST_F(GlMaterial, MaterialSystemTracksMaterialComponentsOnly) {
