@@ -135,6 +135,50 @@ protected:
         return target->getPixel(target->getWidth() / 2, target->getHeight() / 2);
     }
 
+public:
+    void texturedBlendedQuadBody() {
+    SharePtr<Pass> p = pass(kVertex, kFragment);
+    SharePtr<RenderState> rs = make<RenderState>();
+    SharePtr<ColorBlendState> blend = make<ColorBlendState>();
+    SharePtr<ColorBlendAttachmentState> a = make<ColorBlendAttachmentState>();
+    a->setBlendEnable(true);
+    a->setSrcColorBlendFactor(LTGBlendFactor::SRC_ALPHA);
+    a->setDstColorBlendFactor(LTGBlendFactor::ONE_MINUS_SRC_ALPHA);
+    a->setSrcAlphaBlendFactor(LTGBlendFactor::ONE);
+    a->setDstAlphaBlendFactor(LTGBlendFactor::ZERO);
+    blend->pushAttachment(a, false);
+    rs->setColorBlendState(blend.get());
+    p->setRenderState(rs.get());
+    SharePtr<XShader> shader = asset({p});
+    SharePtr<Material> m = make<Material>();
+    m->setXShader(shader.get());
+    SharePtr<RenderTexture> texture = renderTexture(2, 2);
+    fill(texture.get(), 0.8f, 0.4f, 0.2f, 1.0f);
+    m->setTex(Name("u_Tex"), texture.get());
+    m->setVec4(Name("u_Color"), Vector4f(1, 1, 1, 0.5f));
+    m->enableMacro("HALF", 1);
+    ASSERT_TRUE(m->isGood());
+    SharePtr<RenderTexture> target = renderTexture(4, 4);
+    framebuffer_clear_value blue;
+    blue.b = 1.0f;
+    blue.a = 1.0f;
+    const Vector4f got =
+        drawQuad(m.get(), target.get(), blue, {-1, -1, 1, -1, -1, 1, 1, 1}, 2, "position");
+    // CPU reference: src = colour × texel × 0.5, blended SRC_ALPHA / ONE_MINUS_SRC_ALPHA over blue.
+    const float tex[4] = {0.8f, 0.4f, 0.2f, 1.0f};
+    const float color[4] = {1, 1, 1, 0.5f};
+    const float dst[4] = {0, 0, 1, 1};
+    float src[4];
+    for (int i = 0; i < 4; ++i) src[i] = color[i] * tex[i] * 0.5f;
+    const float expected[4] = {src[0] * src[3] + dst[0] * (1 - src[3]), src[1] * src[3] + dst[1] * (1 - src[3]),
+                               src[2] * src[3] + dst[2] * (1 - src[3]), src[3]};
+    EXPECT_NEAR(got.x, expected[0], 2.0f / 255);
+    EXPECT_NEAR(got.y, expected[1], 2.0f / 255);
+    EXPECT_NEAR(got.z, expected[2], 2.0f / 255);
+    EXPECT_NEAR(got.w, expected[3], 2.0f / 255);
+}
+
+protected:
     std::unique_ptr<CountingInstance> m_instance;
     Quorer* m_quorer = nullptr;
     RendererDevice* m_device = nullptr;
@@ -333,46 +377,23 @@ TEST_F(GlMaterial, CopyOutlivesAPassItsShaderRemoved) {
     EXPECT_EQ(shader->materialCount(), 0u);
 }
 
+// A shader asset's material draws a textured quad blended over the clear
+// colour; the pixel matches a CPU reference.
+void texturedBlendedQuad(GlMaterial& t);
+
+class GlMaterialEs2 : public GlMaterial {
+protected:
+    platform::GLApi api() const override { return platform::GLApi::ES2; }
+};
+
 TEST_F(GlMaterial, ShaderAssetDrawsATexturedBlendedQuad) {
-    SharePtr<Pass> p = pass(kVertex, kFragment);
-    SharePtr<RenderState> rs = make<RenderState>();
-    SharePtr<ColorBlendState> blend = make<ColorBlendState>();
-    SharePtr<ColorBlendAttachmentState> a = make<ColorBlendAttachmentState>();
-    a->setBlendEnable(true);
-    a->setSrcColorBlendFactor(LTGBlendFactor::SRC_ALPHA);
-    a->setDstColorBlendFactor(LTGBlendFactor::ONE_MINUS_SRC_ALPHA);
-    a->setSrcAlphaBlendFactor(LTGBlendFactor::ONE);
-    a->setDstAlphaBlendFactor(LTGBlendFactor::ZERO);
-    blend->pushAttachment(a, false);
-    rs->setColorBlendState(blend.get());
-    p->setRenderState(rs.get());
-    SharePtr<XShader> shader = asset({p});
-    SharePtr<Material> m = make<Material>();
-    m->setXShader(shader.get());
-    SharePtr<RenderTexture> texture = renderTexture(2, 2);
-    fill(texture.get(), 0.8f, 0.4f, 0.2f, 1.0f);
-    m->setTex(Name("u_Tex"), texture.get());
-    m->setVec4(Name("u_Color"), Vector4f(1, 1, 1, 0.5f));
-    m->enableMacro("HALF", 1);
-    ASSERT_TRUE(m->isGood());
-    SharePtr<RenderTexture> target = renderTexture(4, 4);
-    framebuffer_clear_value blue;
-    blue.b = 1.0f;
-    blue.a = 1.0f;
-    const Vector4f got =
-        drawQuad(m.get(), target.get(), blue, {-1, -1, 1, -1, -1, 1, 1, 1}, 2, "position");
-    // CPU reference: src = colour × texel × 0.5, blended SRC_ALPHA / ONE_MINUS_SRC_ALPHA over blue.
-    const float tex[4] = {0.8f, 0.4f, 0.2f, 1.0f};
-    const float color[4] = {1, 1, 1, 0.5f};
-    const float dst[4] = {0, 0, 1, 1};
-    float src[4];
-    for (int i = 0; i < 4; ++i) src[i] = color[i] * tex[i] * 0.5f;
-    const float expected[4] = {src[0] * src[3] + dst[0] * (1 - src[3]), src[1] * src[3] + dst[1] * (1 - src[3]),
-                               src[2] * src[3] + dst[2] * (1 - src[3]), src[3]};
-    EXPECT_NEAR(got.x, expected[0], 2.0f / 255);
-    EXPECT_NEAR(got.y, expected[1], 2.0f / 255);
-    EXPECT_NEAR(got.z, expected[2], 2.0f / 255);
-    EXPECT_NEAR(got.w, expected[3], 2.0f / 255);
+    ASSERT_EQ(m_quorer->getRendererType(), RendererType::GLES30);
+    texturedBlendedQuad(*this);
+}
+
+TEST_F(GlMaterialEs2, ShaderAssetDrawsATexturedBlendedQuad) {
+    ASSERT_EQ(m_quorer->getRendererType(), RendererType::GLES2);
+    texturedBlendedQuad(*this);
 }
 
 // On the Metal stand-in (renderer type 6) the macro text goes after the
@@ -439,6 +460,8 @@ TEST_F(GlMaterial, MaterialSystemTracksMaterialComponentsOnly) {
     system->onNotifyComponentRemoved(other.get());
     EXPECT_EQ(system->getMaterials().size(), 0);
 }
+
+void texturedBlendedQuad(GlMaterial& t) { t.texturedBlendedQuadBody(); }
 
 }  // namespace
 }  // namespace calv_testing
