@@ -137,46 +137,46 @@ protected:
 
 public:
     void texturedBlendedQuadBody() {
-    SharePtr<Pass> p = pass(kVertex, kFragment);
-    SharePtr<RenderState> rs = make<RenderState>();
-    SharePtr<ColorBlendState> blend = make<ColorBlendState>();
-    SharePtr<ColorBlendAttachmentState> a = make<ColorBlendAttachmentState>();
-    a->setBlendEnable(true);
-    a->setSrcColorBlendFactor(LTGBlendFactor::SRC_ALPHA);
-    a->setDstColorBlendFactor(LTGBlendFactor::ONE_MINUS_SRC_ALPHA);
-    a->setSrcAlphaBlendFactor(LTGBlendFactor::ONE);
-    a->setDstAlphaBlendFactor(LTGBlendFactor::ZERO);
-    blend->pushAttachment(a, false);
-    rs->setColorBlendState(blend.get());
-    p->setRenderState(rs.get());
-    SharePtr<XShader> shader = asset({p});
-    SharePtr<Material> m = make<Material>();
-    m->setXShader(shader.get());
-    SharePtr<RenderTexture> texture = renderTexture(2, 2);
-    fill(texture.get(), 0.8f, 0.4f, 0.2f, 1.0f);
-    m->setTex(Name("u_Tex"), texture.get());
-    m->setVec4(Name("u_Color"), Vector4f(1, 1, 1, 0.5f));
-    m->enableMacro("HALF", 1);
-    ASSERT_TRUE(m->isGood());
-    SharePtr<RenderTexture> target = renderTexture(4, 4);
-    framebuffer_clear_value blue;
-    blue.b = 1.0f;
-    blue.a = 1.0f;
-    const Vector4f got =
-        drawQuad(m.get(), target.get(), blue, {-1, -1, 1, -1, -1, 1, 1, 1}, 2, "position");
-    // CPU reference: src = colour × texel × 0.5, blended SRC_ALPHA / ONE_MINUS_SRC_ALPHA over blue.
-    const float tex[4] = {0.8f, 0.4f, 0.2f, 1.0f};
-    const float color[4] = {1, 1, 1, 0.5f};
-    const float dst[4] = {0, 0, 1, 1};
-    float src[4];
-    for (int i = 0; i < 4; ++i) src[i] = color[i] * tex[i] * 0.5f;
-    const float expected[4] = {src[0] * src[3] + dst[0] * (1 - src[3]), src[1] * src[3] + dst[1] * (1 - src[3]),
-                               src[2] * src[3] + dst[2] * (1 - src[3]), src[3]};
-    EXPECT_NEAR(got.x, expected[0], 2.0f / 255);
-    EXPECT_NEAR(got.y, expected[1], 2.0f / 255);
-    EXPECT_NEAR(got.z, expected[2], 2.0f / 255);
-    EXPECT_NEAR(got.w, expected[3], 2.0f / 255);
-}
+        SharePtr<Pass> p = pass(kVertex, kFragment);
+        SharePtr<RenderState> rs = make<RenderState>();
+        SharePtr<ColorBlendState> blend = make<ColorBlendState>();
+        SharePtr<ColorBlendAttachmentState> a = make<ColorBlendAttachmentState>();
+        a->setBlendEnable(true);
+        a->setSrcColorBlendFactor(LTGBlendFactor::SRC_ALPHA);
+        a->setDstColorBlendFactor(LTGBlendFactor::ONE_MINUS_SRC_ALPHA);
+        a->setSrcAlphaBlendFactor(LTGBlendFactor::ONE);
+        a->setDstAlphaBlendFactor(LTGBlendFactor::ZERO);
+        blend->pushAttachment(a, false);
+        rs->setColorBlendState(blend.get());
+        p->setRenderState(rs.get());
+        SharePtr<XShader> shader = asset({p});
+        SharePtr<Material> m = make<Material>();
+        m->setXShader(shader.get());
+        SharePtr<RenderTexture> texture = renderTexture(2, 2);
+        fill(texture.get(), 0.8f, 0.4f, 0.2f, 1.0f);
+        m->setTex(Name("u_Tex"), texture.get());
+        m->setVec4(Name("u_Color"), Vector4f(1, 1, 1, 0.5f));
+        m->enableMacro("HALF", 1);
+        ASSERT_TRUE(m->isGood());
+        SharePtr<RenderTexture> target = renderTexture(4, 4);
+        framebuffer_clear_value blue;
+        blue.b = 1.0f;
+        blue.a = 1.0f;
+        const Vector4f got =
+            drawQuad(m.get(), target.get(), blue, {-1, -1, 1, -1, -1, 1, 1, 1}, 2, "position");
+        // CPU reference: src = colour × texel × 0.5, blended SRC_ALPHA / ONE_MINUS_SRC_ALPHA over blue.
+        const float tex[4] = {0.8f, 0.4f, 0.2f, 1.0f};
+        const float color[4] = {1, 1, 1, 0.5f};
+        const float dst[4] = {0, 0, 1, 1};
+        float src[4];
+        for (int i = 0; i < 4; ++i) src[i] = color[i] * tex[i] * 0.5f;
+        const float expected[4] = {src[0] * src[3] + dst[0] * (1 - src[3]), src[1] * src[3] + dst[1] * (1 - src[3]),
+                                   src[2] * src[3] + dst[2] * (1 - src[3]), src[3]};
+        EXPECT_NEAR(got.x, expected[0], 2.0f / 255);
+        EXPECT_NEAR(got.y, expected[1], 2.0f / 255);
+        EXPECT_NEAR(got.z, expected[2], 2.0f / 255);
+        EXPECT_NEAR(got.w, expected[3], 2.0f / 255);
+    }
 
 protected:
     std::unique_ptr<CountingInstance> m_instance;
@@ -448,6 +448,57 @@ TEST_F(GlMaterial, MaterialDrawsOnTheMetalStandIn) {
         EXPECT_NEAR(got.z, 0.5f, 2.0f / 255);
     }
     devices->unbind(false);
+}
+
+TEST_F(GlMaterial, ShaderAssetPassListAndMacros) {
+    SharePtr<XShader> shader = asset({pass(kVertex, kFragment, "first")});
+    SharePtr<Material> m = make<Material>();
+    m->setXShader(shader.get());
+    ASSERT_TRUE(m->isGood());
+    shader->addPass(nullptr);
+    EXPECT_FALSE(m->isXShaderDirty()) << "a null pass drops nobody's pipeline";
+    EXPECT_EQ(shader->getPassBy(Name("first")), shader->getPass(0));
+    {
+        EngineLogCapture log;
+        shader->removePass(3);
+        EXPECT_EQ(log.count("index < mPasses.size()"), 1);
+        EXPECT_EQ(shader->getPassCount(), 1);
+        EXPECT_FALSE(m->isXShaderDirty());
+    }
+    // Two passes driving the same property: the first pass's entry is kept.
+    SharePtr<Pass> a = pass(kVertex, kFragment, "a");
+    SharePtr<Pass> b = pass(kVertex, kFragment, "b");
+    for (Pass* p : {a.get(), b.get()}) {
+        SharePtr<RenderState> rs = make<RenderState>();
+        SharePtr<ViewportState> v = make<ViewportState>();
+        v->m_rectName = Name("u_Rect");
+        v->setValueType(p == a.get() ? LTGPortValueType::PERCENT : LTGPortValueType::PIXEL);
+        rs->setViewportState(v.get());
+        p->setRenderState(rs.get());
+    }
+    shader->setPasses(Vector{Variant(static_cast<Object*>(a.get())), Variant(static_cast<Object*>(b.get()))});
+    EXPECT_TRUE(m->isXShaderDirty());
+    const auto& infos = shader->getDynamicStateInfos();
+    ASSERT_EQ(infos.size(), 1u);
+    SharePtr<PropertySheet> sheet = make<PropertySheet>();
+    sheet->setVec4(Name("u_Rect"), Vector4f(0, 0, 0.5f, 1));
+    deviceCounts().calls.clear();
+    infos.at(Name("u_Rect")).apply(sheet.get(), 100, 40);
+    EXPECT_EQ(deviceCounts().viewport[2], 50.0f) << "the first (PERCENT) pass drives it";
+
+    XShader::enableMacro("LE_X", 3);
+    EXPECT_EQ(XShader::getEnabledMacros().at("LE_X"), "3");
+    XShader::enableMacro("LE_X", 5);
+    EXPECT_EQ(XShader::getEnabledMacros().at("LE_X"), "5");
+    XShader::disableMacro("LE_X");
+    EXPECT_EQ(XShader::getEnabledMacros().count("LE_X"), 0u);
+
+    shader->useBy(m.get());
+    EXPECT_EQ(shader->materialCount(), 2u) << "registered twice, listed twice";
+    shader->removeFrom(m.get());
+    EXPECT_EQ(shader->materialCount(), 1u);
+    m->applyDynamicState(0, 10, 10);
+    m->applyDynamicState(7, 10, 10);
 }
 
 TEST_F(GlMaterial, MaterialSystemTracksMaterialComponentsOnly) {
