@@ -446,6 +446,15 @@ TEST_F(GlMaterial, MaterialDrawsOnTheMetalStandIn) {
         EXPECT_NEAR(got.x, 0.5f, 2.0f / 255);
         EXPECT_NEAR(got.y, 0.0f, 2.0f / 255);
         EXPECT_NEAR(got.z, 0.5f, 2.0f / 255);
+
+        // The built-in static shadow pass has a library of its own for the stand-in.
+        SharePtr<Pass> shadow(ShaderPipeline::createStaticShadowPass());
+        PipelineRef* ref = shadow->build(Map());
+        ASSERT_NE(ref, nullptr);
+        EXPECT_NE(ref->getDevicePipeline(), nullptr);
+        ref->release();
+        SharePtr<Pass> skinned(ShaderPipeline::createDynamicShadowPass());
+        EXPECT_EQ(skinned->build(Map()), nullptr) << "no shaders for the Metal back end";
     }
     devices->unbind(false);
 }
