@@ -86,8 +86,7 @@ void initAllRttis() {
     InitRTTIOnStart<System, Object>();
     InitRTTIOnStart<Script, Object>();
     InitRTTIOnStart<ScriptMethodInfo, Object>();
-    // LuaScript, TweenSystem
-    InitRTTIOnStart<MaterialSystem, System>();
+    // LuaScript, MaterialSystem, TweenSystem
     InitRTTIOnStart<ScriptSystem, System>();
     InitRTTIOnStart<BehaviorSystem, System>();
     InitRTTIOnStart<RenderSystem, System>();
@@ -186,6 +185,7 @@ void initAllRttis() {
     InitRTTIOnStart<XShader, Object>();
     InitRTTIOnStart<Material, Object>();
     InitRTTIOnStart<MaterialArray, Object>();
+    InitRTTIOnStart<MaterialSystem, System>();
     InitRTTIOnStart<Uniform, Object>();
     InitRTTIOnStart<UniformReal, Uniform>();
     InitRTTIOnStart<UniformVec2, Uniform>();
