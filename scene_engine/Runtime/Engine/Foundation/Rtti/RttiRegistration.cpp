@@ -128,6 +128,39 @@ void initAllRttis() {
     InitRTTIOnStart<RenderTexture, Texture>();
     InitRTTIOnStart<SceneOutputRT, RenderTexture>();
     InitRTTIOnStart<ScreenRenderTexture, RenderTexture>();
+    // Render states, shaders, uniforms, sheets, passes, shader assets and materials.
+    InitRTTIOnStart<ViewportState, Object>();
+    InitRTTIOnStart<ScissorState, Object>();
+    InitRTTIOnStart<RasterizationState, Object>();
+    InitRTTIOnStart<MultisampleState, Object>();
+    InitRTTIOnStart<StencilOpState, Object>();
+    InitRTTIOnStart<DepthStencilState, Object>();
+    InitRTTIOnStart<ColorBlendAttachmentState, Object>();
+    InitRTTIOnStart<ColorBlendState, Object>();
+    InitRTTIOnStart<RenderState, Object>();
+    InitRTTIOnStart<Shader, Object>();
+    InitRTTIOnStart<PropertySheet, Object>();
+    InitRTTIOnStart<MaterialPropertyBlock, Object>();
+    InitRTTIOnStart<KeywordProgramProfile, Object>();
+    InitRTTIOnStart<ShaderSnippet, Object>();
+    InitRTTIOnStart<Pass, Object>();
+    InitRTTIOnStart<XShader, Object>();
+    InitRTTIOnStart<Material, Object>();
+    InitRTTIOnStart<MaterialArray, Object>();
+    InitRTTIOnStart<MaterialSystem, System>();
+    InitRTTIOnStart<Uniform, Object>();
+    InitRTTIOnStart<UniformReal, Uniform>();
+    InitRTTIOnStart<UniformVec2, Uniform>();
+    InitRTTIOnStart<UniformVec3, Uniform>();
+    InitRTTIOnStart<UniformVec4, Uniform>();
+    InitRTTIOnStart<UniformMat3, Uniform>();
+    InitRTTIOnStart<UniformMat4, Uniform>();
+    InitRTTIOnStart<UniformRealArray, Uniform>();
+    InitRTTIOnStart<UniformVec2Array, Uniform>();
+    InitRTTIOnStart<UniformVec3Array, Uniform>();
+    InitRTTIOnStart<UniformVec4Array, Uniform>();
+    InitRTTIOnStart<UniformSampler, Uniform>();
+    InitRTTIOnStart<UniformAutoBinding, Uniform>();
     InitRTTIOnStart<RenderTarget, Object>();
     InitRTTIOnStart<BufferRenderTarget, RenderTarget>();
     InitRTTIOnStart<TextureRenderTarget, RenderTarget>();
@@ -167,39 +200,7 @@ void initAllRttis() {
     InitRTTIOnStart<NodeExclusionSystem, System>();
     // ... ShadowMapSystem
     InitRTTIOnStart<RendererSystem, System>();
-    InitRTTIOnStart<ViewportState, Object>();
-    InitRTTIOnStart<ScissorState, Object>();
-    InitRTTIOnStart<RasterizationState, Object>();
-    InitRTTIOnStart<MultisampleState, Object>();
-    InitRTTIOnStart<StencilOpState, Object>();
-    InitRTTIOnStart<DepthStencilState, Object>();
-    InitRTTIOnStart<ColorBlendAttachmentState, Object>();
-    InitRTTIOnStart<ColorBlendState, Object>();
-    InitRTTIOnStart<RenderState, Object>();
-    InitRTTIOnStart<Shader, Object>();
-    InitRTTIOnStart<PropertySheet, Object>();
-    InitRTTIOnStart<MaterialPropertyBlock, Object>();
-    InitRTTIOnStart<KeywordProgramProfile, Object>();
-    InitRTTIOnStart<ShaderSnippet, Object>();
-    InitRTTIOnStart<Pass, Object>();
-    InitRTTIOnStart<XShader, Object>();
-    InitRTTIOnStart<Material, Object>();
-    InitRTTIOnStart<MaterialArray, Object>();
-    InitRTTIOnStart<MaterialSystem, System>();
-    InitRTTIOnStart<Uniform, Object>();
-    InitRTTIOnStart<UniformReal, Uniform>();
-    InitRTTIOnStart<UniformVec2, Uniform>();
-    InitRTTIOnStart<UniformVec3, Uniform>();
-    InitRTTIOnStart<UniformVec4, Uniform>();
-    InitRTTIOnStart<UniformMat3, Uniform>();
-    InitRTTIOnStart<UniformMat4, Uniform>();
-    InitRTTIOnStart<UniformRealArray, Uniform>();
-    InitRTTIOnStart<UniformVec2Array, Uniform>();
-    InitRTTIOnStart<UniformVec3Array, Uniform>();
-    InitRTTIOnStart<UniformVec4Array, Uniform>();
-    InitRTTIOnStart<UniformSampler, Uniform>();
-    InitRTTIOnStart<UniformAutoBinding, Uniform>();
-    // ... MaterialPropertyBlock, LuaManager
+    // RenderState ... MaterialPropertyBlock, LuaManager
     InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
     InitRTTIOnStart<EventCenter, Object>();
     // ... the geometry records, the particle classes
