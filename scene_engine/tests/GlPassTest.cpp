@@ -350,8 +350,8 @@ protected:
         m_quorer->setUnifiedShader(true);
     }
     void TearDown() override {
-        m_quorer->setUnifiedShader(false);
         m_pass = nullptr;
+        m_quorer->setUnifiedShader(false);
         m_quorer->setCurrentKeywordProgramManager(nullptr);
         m_keywords = nullptr;
         std::system(("rm -rf " + m_root).c_str());

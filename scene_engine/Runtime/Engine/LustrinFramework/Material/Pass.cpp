@@ -160,7 +160,9 @@ Pass::Pass() {
 Pass::~Pass() {
     invokeListener(1002, this);
     releasePipelines();
-    if (unifiedShader() && m_keywordProgramHandle)
+    // A program made while the unified option was on is given back even if
+    // the option went off since.
+    if (m_keywordProgramHandle)
         if (KeywordProgramManager* k = keywordManager()) k->destroyKeywordProgram(m_keywordProgramHandle);
     m_keywordProgramHandle = nullptr;
     if (m_renderState) m_renderState->removeListener(1000, &Pass::onRenderStateDirty, this);
