@@ -5,6 +5,7 @@
 // level), so an engine instance that makes its own devices makes these.
 
 #include <atomic>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,6 +32,8 @@ struct DeviceCounts {
     uint32_t capForce = 0;
     // When set, createPipeline answers null without compiling.
     bool rejectPipelines = false;
+    // The rect of the latest setViewport (x, y, width, height).
+    float viewport[4] = {0, 0, 0, 0};
     int created = 0;
     int destroyed = 0;
 
@@ -102,6 +105,12 @@ public:
     void unbind(bool allLevels) override {
         deviceCounts().note("unbind");
         Base::unbind(allLevels);
+    }
+    void setViewport(float x, float y, float w, float h, handle_DeviceSequence_t* sequence) override {
+        deviceCounts().note("setViewport");
+        const float rect[4] = {x, y, w, h};
+        std::copy(rect, rect + 4, deviceCounts().viewport);
+        Base::setViewport(x, y, w, h, sequence);
     }
     DeviceCaps* getOrInitCaps() override {
         m_masked = (*Base::getOrInitCaps() & deviceCounts().capMask) | deviceCounts().capForce;

@@ -1,10 +1,11 @@
 #pragma once
 // One engine instance on the counting devices, loaded on the current GL
-// context with the real render texture manager; used by the GL suites of
-// render textures and cameras.
+// context with the real render texture manager and builtin object; used by
+// the GL suites of render textures, cameras and the builtin object.
 
 #include <memory>
 
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
@@ -18,6 +19,7 @@ public:
     explicit CountingInstance(bool multiRendererDevice) {
         // Other suites install hooks of their own; these need the real manager.
         Quorer::setModuleHooks(QuorerModule::RenderTextureManager, RenderTextureManager::hooks());
+        Quorer::setModuleHooks(QuorerModule::BuiltinObject, BuiltinObject::hooks());
         m_creators = std::make_unique<CountingCreators>();
         m_manager = new QuorerManager();
         m_manager->init();

@@ -11,6 +11,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectPersistent.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 
 namespace LustrinEngine {
@@ -80,6 +81,13 @@ std::string AssetManager::getFullPath(const std::string& path) const {
 
 Object* AssetManager::builtinTexture(const std::string& path) {
     Quorer* q = Quorer::current();
+    if (BuiltinObject* object = q ? q->getBuiltinObject() : nullptr) {
+        if (path == "external://userPicture.texture") return object->getDefaultTexture();
+        // A name missing from the table gives the asset of type 0, never a file read.
+        const auto& types = object->getBuiltinTextureNameTypeMap();
+        auto it = types.find(Name(path));
+        return object->getTextureAsset(it != types.end() ? it->second : 0);
+    }
     void* builtin = q ? q->getModule(QuorerModule::BuiltinObject) : nullptr;
     const BuiltinTextureSource source = builtinSource();
     if (path == "external://userPicture.texture")

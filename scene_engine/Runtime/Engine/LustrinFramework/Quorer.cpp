@@ -14,6 +14,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/BufferManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
@@ -45,6 +46,7 @@ struct DefaultModuleHooks {
         s_moduleHooks[int(QuorerModule::BufferManager)] = BufferManager::hooks();
         s_moduleHooks[int(QuorerModule::TextureManager)] = TextureManager::hooks();
         s_moduleHooks[int(QuorerModule::RenderTextureManager)] = RenderTextureManager::hooks();
+        s_moduleHooks[int(QuorerModule::BuiltinObject)] = BuiltinObject::hooks();
     }
 } s_defaultModuleHooks;
 

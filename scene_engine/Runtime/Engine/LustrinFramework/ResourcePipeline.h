@@ -82,6 +82,8 @@ public:
     void release();
 
     ResourcePipeline* getResourcePipeline() const { return m_pipeline.get(); }
+    // Its pass rebuilds in place: holders of the ref see the new pipeline.
+    void setResourcePipeline(ResourcePipeline* pipeline) { m_pipeline = pipeline; }
     const Name& getKey() const { return m_key; }
     int32_t m_useCount = 1;
 

@@ -29,6 +29,16 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/Material.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/MaterialPropertyBlock.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/MaterialSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/XShader.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/Pass.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/PropertySheet.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/RenderState.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/Shader.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/Uniform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/StructData.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
@@ -63,6 +73,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTarget.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/SceneOutputRT.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/ScreenRenderTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -77,6 +88,7 @@ void initAllRttis() {
     // Material ... PngMeta
     InitRTTIOnStart<AppInfo, Object>();
     InitRTTIOnStart<BuiltinEffectConfig, Object>();
+    InitRTTIOnStart<BuiltinObject, Object>();
     InitRTTIOnStart<SharedDeviceTexture, Object>();
     InitRTTIOnStart<Viewer, Object>();
     InitRTTIOnStart<System, Object>();
@@ -131,6 +143,40 @@ void initAllRttis() {
     InitRTTIOnStart<FacesTexture2D, Texture2D>();
     InitRTTIOnStart<RenderTexture, Texture>();
     InitRTTIOnStart<SceneOutputRT, RenderTexture>();
+    InitRTTIOnStart<ScreenRenderTexture, RenderTexture>();
+    // Render states, shaders, uniforms, sheets, passes, shader assets and materials.
+    InitRTTIOnStart<ViewportState, Object>();
+    InitRTTIOnStart<ScissorState, Object>();
+    InitRTTIOnStart<RasterizationState, Object>();
+    InitRTTIOnStart<MultisampleState, Object>();
+    InitRTTIOnStart<StencilOpState, Object>();
+    InitRTTIOnStart<DepthStencilState, Object>();
+    InitRTTIOnStart<ColorBlendAttachmentState, Object>();
+    InitRTTIOnStart<ColorBlendState, Object>();
+    InitRTTIOnStart<RenderState, Object>();
+    InitRTTIOnStart<Shader, Object>();
+    InitRTTIOnStart<PropertySheet, Object>();
+    InitRTTIOnStart<MaterialPropertyBlock, Object>();
+    InitRTTIOnStart<KeywordProgramProfile, Object>();
+    InitRTTIOnStart<ShaderSnippet, Object>();
+    InitRTTIOnStart<Pass, Object>();
+    InitRTTIOnStart<XShader, Object>();
+    InitRTTIOnStart<Material, Object>();
+    InitRTTIOnStart<MaterialArray, Object>();
+    InitRTTIOnStart<MaterialSystem, System>();
+    InitRTTIOnStart<Uniform, Object>();
+    InitRTTIOnStart<UniformReal, Uniform>();
+    InitRTTIOnStart<UniformVec2, Uniform>();
+    InitRTTIOnStart<UniformVec3, Uniform>();
+    InitRTTIOnStart<UniformVec4, Uniform>();
+    InitRTTIOnStart<UniformMat3, Uniform>();
+    InitRTTIOnStart<UniformMat4, Uniform>();
+    InitRTTIOnStart<UniformRealArray, Uniform>();
+    InitRTTIOnStart<UniformVec2Array, Uniform>();
+    InitRTTIOnStart<UniformVec3Array, Uniform>();
+    InitRTTIOnStart<UniformVec4Array, Uniform>();
+    InitRTTIOnStart<UniformSampler, Uniform>();
+    InitRTTIOnStart<UniformAutoBinding, Uniform>();
     InitRTTIOnStart<RenderTarget, Object>();
     InitRTTIOnStart<BufferRenderTarget, RenderTarget>();
     InitRTTIOnStart<TextureRenderTarget, RenderTarget>();
@@ -229,7 +275,11 @@ void initAllRttis() {
     InitRTTIOnStart<LTGBlendFactor, LTGBlendFactor>();
     InitRTTIOnStart<LTGColorMask, LTGColorMask>();
     InitRTTIOnStart<LTGLogicOp, LTGLogicOp>();
-    // ... ShaderType
+    InitRTTIOnStart<LTGShaderType, LTGShaderType>();
+    InitRTTIOnStart<LTGUniformType, LTGUniformType>();
+    InitRTTIOnStart<LTGUniformBinding, LTGUniformBinding>();
+    InitRTTIOnStart<LTGPassType, LTGPassType>();
+    InitRTTIOnStart<LTGLightMode, LTGLightMode>();
     InitRTTIOnStart<LTGInternalFormat, LTGInternalFormat>();
     InitRTTIOnStart<LTGBuiltInTextureType, LTGBuiltInTextureType>();
     InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
