@@ -1,0 +1,151 @@
+// The engine C interface in API-message mode: a program of its own, since
+// the mode latches for the whole process.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "effect/Features/LustrinEngine/Base/Manager/LTGLustrinManager.h"
+#include "effect/Features/LustrinEngine/tests/LustrinApiCalls.h"
+#include "foundation/Message/MessageCenter.h"
+#include "scene_engine/Runtime/Engine/Foundation/Platform.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
+
+namespace LustrinEngine {
+namespace {
+
+using testing::callEveryFunction;
+
+class LustrinApiMessage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        lustrinef_effect_set_api_message_enabled(true);
+        lustrinef_effect_set_api_message_enabled(false);
+    }
+};
+
+TEST_F(LustrinApiMessage, SecondSwitchCallIsIgnored) { EXPECT_TRUE(lustrinef_effect_get_api_message_enabled()); }
+
+TEST_F(LustrinApiMessage, NullAndDestroyedHandlesAnswerAsNull) {
+    const std::map<std::string, int> expected = {
+        {"init", -5},           {"attach_algorithm", -5}, {"attach_photo_algorithm", -5},
+        {"attach_resource_finder", -5}, {"on_touch_event", 0}, {"set_width_height", -5},
+        {"set_safe_area", -5},  {"process_texture", -5},  {"process_nativeBuffer", -5},
+    };
+    bool ran = false;
+    EXPECT_EQ(callEveryFunction(nullptr, &ran), expected);
+    lustrinef_effect_handle_t h = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&h, nullptr, nullptr, 64, 32, false, nullptr), 0);
+    lustrinef_effect_destroy(h);
+    EXPECT_EQ(callEveryFunction(h, &ran), expected);
+    EXPECT_FALSE(ran) << "nothing runs for a destroyed handle";
+}
+
+TEST_F(LustrinApiMessage, LiveHandleRendezvousAnswerZeroAndUpdateRuns) {
+    lustrinef_effect_handle_t h = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&h, nullptr, nullptr, 64, 32, false, nullptr), 0);
+    EXPECT_TRUE(static_cast<LustrinManager*>(h)->isApiMessageEnabled());
+    bool ran = false;
+    const std::map<std::string, int> r = callEveryFunction(h, &ran);
+    EXPECT_EQ(r.at("init"), 0);
+    EXPECT_EQ(r.at("process_texture"), 0) << "the processing result is not returned";
+    EXPECT_EQ(r.at("process_nativeBuffer"), 0);
+    EXPECT_EQ(r.at("on_touch_event"), 1);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(LustrinApiMessage, UnifiedShaderSwitchActsAtOnce) {
+    lustrinef_effect_handle_t h = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&h, nullptr, nullptr, 64, 32, false, nullptr), 0);
+    auto* manager = static_cast<LustrinManager*>(h);
+    SharePtr<MessageCenter> center = manager->getMessageCenter();
+    center->onPause();
+    lustrinef_effect_set_unified_shader_enable(h, true);
+    EXPECT_TRUE(manager->getQuorer()->isUnifiedShader());
+    center->onResume();
+    lustrinef_effect_destroy(h);
+}
+
+TEST_F(LustrinApiMessage, FullResumeWakesThePausedCentreBeforeQueueing) {
+    lustrinef_effect_handle_t h = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&h, nullptr, nullptr, 64, 32, false, nullptr), 0);
+    SharePtr<MessageCenter> center = static_cast<LustrinManager*>(h)->getMessageCenter();
+    center->onPause();
+    lustrinef_effect_onResume(h, 3);
+    EXPECT_TRUE(center->isPaused()) << "other flags only queue";
+    lustrinef_effect_onResume(h, -1);
+    EXPECT_FALSE(center->isPaused());
+    bool ran = false;
+    lustrinef_effect_update(h, [&] { ran = true; });
+    EXPECT_TRUE(ran);
+    lustrinef_effect_destroy(h);
+}
+
+TEST_F(LustrinApiMessage, OrientationPostsAreSeenByTheNextRendezvous) {
+    lustrinef_effect_handle_t h = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&h, nullptr, nullptr, 64, 32, false, nullptr), 0);
+    ASSERT_EQ(lustrinef_effect_init(h, 0, 0, "", "", 10), 0);
+    for (int i = 1; i <= 1000; ++i) lustrinef_effect_set_device_orientation(h, i);
+    int seen = 0;
+    std::thread::id where;
+    lustrinef_effect_update(h, [&] {
+        seen = Platform::getDeviceOrientation();
+        where = std::this_thread::get_id();
+    });
+    EXPECT_EQ(seen, 1000);
+    EXPECT_EQ(where, std::this_thread::get_id()) << "after-functions run on the caller's thread";
+    lustrinef_effect_destroy(h);
+}
+
+std::atomic<int> g_listenerCalls{0};
+void countListener(void*, void*, int) { ++g_listenerCalls; }
+
+TEST_F(LustrinApiMessage, EventCallbacksAndEventsGoThroughTheMessageThread) {
+    lustrinef_effect_handle_t h = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&h, nullptr, nullptr, 64, 32, false, nullptr), 0);
+    ASSERT_EQ(lustrinef_effect_init(h, 0, 0, "", "", 10), 0);
+    int user = 0;
+    lustrinef_effect_add_event_callback(h, &countListener, &user);
+    bool listed = false;
+    lustrinef_effect_update(h, [&] {
+        EventCenter* events = static_cast<LustrinManager*>(h)->getQuorer()->getEventCenter();
+        listed = events && events->hasListener(&countListener, &user);
+    });
+    EXPECT_TRUE(listed);
+    lustrinef_effect_remove_event_callback(h, &countListener, &user);
+    lustrinef_effect_update(h, [&] {
+        EventCenter* events = static_cast<LustrinManager*>(h)->getQuorer()->getEventCenter();
+        listed = events && events->hasListener(&countListener, &user);
+    });
+    EXPECT_FALSE(listed);
+    // Events are made inside an engine instance.
+    lustrinef_effect_set_thread_quorer(h);
+    SharePtr<Event> event(Event::create(10008));
+    QuorerManager::instance()->setThreadQuorer(nullptr);
+    ASSERT_TRUE(event);
+    lustrinef_effect_post_event(h, event.get());
+    lustrinef_effect_script_manager_deinit(h);
+    lustrinef_effect_update(h, [] {});
+    lustrinef_effect_destroy(h);
+}
+
+TEST_F(LustrinApiMessage, DestroyFromManyThreadsFreesOnce) {
+    lustrinef_effect_handle_t h = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&h, nullptr, nullptr, 64, 32, false, nullptr), 0);
+    const int before = QuorerManager::instance()->getQuorerCount();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([h] {
+            lustrinef_effect_set_device_orientation(h, 1);
+            lustrinef_effect_destroy(h);
+            lustrinef_effect_set_device_orientation(h, 2);
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(QuorerManager::instance()->getQuorerCount(), before - 1);
+}
+
+}  // namespace
+}  // namespace LustrinEngine
