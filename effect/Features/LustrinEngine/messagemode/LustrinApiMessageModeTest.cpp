@@ -8,6 +8,7 @@
 #include "effect/Features/LustrinEngine/Base/Manager/LTGLustrinManager.h"
 #include "effect/Features/LustrinEngine/tests/LustrinApiCalls.h"
 #include "foundation/Message/MessageCenter.h"
+#include "platform/gl/testing/GlTestFixture.h"
 #include "scene_engine/Runtime/Engine/Foundation/Platform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
@@ -145,6 +146,55 @@ TEST_F(LustrinApiMessage, DestroyFromManyThreadsFreesOnce) {
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(QuorerManager::instance()->getQuorerCount(), before - 1);
+}
+
+}  // namespace
+}  // namespace LustrinEngine
+
+// ---- on a real GL context: rendezvous calls render on the caller's context.
+
+namespace LustrinEngine {
+namespace {
+
+class GlLustrinApiMessage : public platform::testing::GlTest {
+protected:
+    static void SetUpTestSuite() { lustrinef_effect_set_api_message_enabled(true); }
+};
+
+TEST_F(GlLustrinApiMessage, FramesRenderOnTheCallersContextAfterEveryEarlierPost) {
+    const int w = 4, h = 4;
+    lustrinef_effect_handle_t engine = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&engine, nullptr, nullptr, w, h, false, nullptr), 0);
+    ASSERT_EQ(lustrinef_effect_init(engine, 0, 0, "", "", 10), 0);
+    lustrinef_effect_onLoad(engine);
+    std::vector<unsigned char> red(w * h * 4, 0);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
+    GLuint tex[2];
+    glGenTextures(2, tex);
+    for (GLuint t : tex) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, t == tex[0] ? red.data() : nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int i = 1; i <= 1000; ++i) lustrinef_effect_set_device_orientation(engine, i);
+    int seen = 0;
+    lustrinef_effect_update(engine, [&] { seen = Platform::getDeviceOrientation(); });
+    EXPECT_EQ(seen, 1000);
+    EXPECT_EQ(lustrinef_effect_process_texture(engine, &tex[0], &tex[1], 0.5), 0);
+    GLuint fb = 0;
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex[1], 0);
+    const std::vector<unsigned char> pixels = readPixels(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fb);
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[1], 0);
+    // Destroy unloads at a rendezvous here, not on the context-less message thread.
+    lustrinef_effect_destroy(engine);
+    glDeleteTextures(2, tex);
+    CALV_EXPECT_NO_GL_ERROR();
 }
 
 }  // namespace
