@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
+#include "effect/Features/LustrinEngine/Base/LustrinAppRttis.h"
 #include "effect/api/vqe_effect_api.h"
 #include "foundation/Message/MessageCenter.h"
 #include "foundation/Message/MessageCenterFactory.h"
@@ -53,6 +55,11 @@ LustrinManager::LustrinManager(void*, void*, unsigned width, unsigned height, bo
       m_performanceCap(cap),
       m_deviceTextures(kTexNameCount),
       m_safeAreas(new std::vector<vqe_safe_area_st>()) {
+    // The layer's reflection lists must be in place before the engine's first start.
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        if (!QuorerManager::instance()) installEffectLayerRttiLists();
+    });
     QuorerManager::initInstance(cap);
     recordStartup(cap, "LustrinManager initInstance");
     m_quorer = QuorerManager::instance()->createQuorer();
