@@ -5,6 +5,8 @@
 #include "foundation/Message/MessageCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 
 namespace LustrinEngine {
@@ -109,6 +111,40 @@ TEST(LustrinManager, UnloadThenLoadLeavesAnEmptyViewer) {
     EXPECT_TRUE(manager.getViewer()->getRednerScenes().empty());
     EXPECT_EQ(manager.getWrappedTextureCount(), 0u);
     EXPECT_FALSE(manager.hasEffect(LUSTRINEF_EFFECT_STICKER));
+}
+
+}  // namespace
+}  // namespace LustrinEngine
+
+namespace LustrinEngine {
+namespace {
+
+TEST(LustrinManagerChain, LoadedGroupsFillTheRenderListInOrderAndUnloadEmptiesIt) {
+    LustrinManager manager(nullptr, nullptr, 64, 32, false, "test", 1.0f, false, nullptr);
+    manager.init("", "", 0);
+    QuorerSetter current(manager.getQuorer());
+    SharePtr<Scene> a(new Scene()), b(new Scene());
+    EffectInfo sticker;
+    sticker.type = LUSTRINEF_EFFECT_STICKER;
+    sticker.sceneGroups.resize(1);
+    sticker.sceneGroups[0].order = 20000;
+    sticker.sceneGroups[0].scenes.resize(1);
+    sticker.sceneGroups[0].scenes[0].scene = a;
+    EffectInfo filter = sticker;
+    filter.type = LUSTRINEF_EFFECT_FILTER;
+    filter.sceneGroups[0].order = 10000;
+    filter.sceneGroups[0].scenes[0].scene = b;
+    manager.setLoadedEffect(sticker);
+    manager.setLoadedEffect(filter);
+    EXPECT_TRUE(manager.hasEffect(LUSTRINEF_EFFECT_FILTER));
+    manager.processTexture(DeviceTexture(), DeviceTexture(), 0.0);
+    ASSERT_EQ(manager.getViewer()->getRednerScenes().size(), 2u);
+    EXPECT_EQ(manager.getViewer()->getRednerScenes()[0].get(), b.get()) << "lower order first";
+    EXPECT_EQ(manager.getViewer()->getRednerScenes()[1].get(), a.get());
+    EXPECT_EQ(manager.getRenderChain().steps[1].inputRTs, std::vector<int>{manager.getRenderChain().steps[0].outputRT});
+    manager.onUnload();
+    EXPECT_TRUE(manager.getViewer()->getRednerScenes().empty());
+    EXPECT_FALSE(manager.hasEffect(LUSTRINEF_EFFECT_FILTER));
 }
 
 }  // namespace

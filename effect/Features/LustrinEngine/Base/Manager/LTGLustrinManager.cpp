@@ -20,6 +20,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 
 namespace LustrinEngine {
@@ -106,7 +107,7 @@ int LustrinManager::release() {
         m_photoAlgorithm = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_pathMutex);
-            m_effectPaths.clear();
+            m_applyQueue.clear();
         }
         QuorerManager::instance()->destroyQuorer(m_quorer);
         m_quorer = nullptr;
@@ -168,6 +169,10 @@ void LustrinManager::onUnload() {
     {
         std::lock_guard<std::mutex> lock(m_pathMutex);
         m_effectPaths.clear();
+        m_pendingPaths.clear();
+        m_applyQueue.clear();
+        std::lock_guard<std::mutex> cache(m_cacheMutex);
+        m_preparedEffects.clear();
     }
     if (m_viewer) {
         for (const SharePtr<Scene>& scene : std::vector<SharePtr<Scene>>(m_viewer->getScenes())) {
@@ -183,6 +188,8 @@ void LustrinManager::onUnload() {
         m_effectsDirty = false;
     }
     m_curEffectOrders.clear();
+    m_filterTextures.clear();
+    m_renderChain = RenderChainPlan();
     RendererDevice* device = m_quorer->getRendererDevice();
     if (device) device->bind(false);
     if (DeviceTextureManager* textures = m_quorer->getDeviceTextureManager()) {
@@ -223,7 +230,10 @@ int LustrinManager::processTexture(DeviceTexture in, DeviceTexture out, double t
     if (m_waitPathChange) std::lock_guard<std::mutex> wait(m_pathMutex);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_effectsDirty = false;
+        if (m_effectsDirty) {
+            updateInputOutputTexture();
+            m_effectsDirty = false;
+        }
     }
     const double previous = m_lastTimestamp < 0.0 ? timestamp : m_lastTimestamp;
     m_lastStep = std::max(0.0, timestamp - previous);
@@ -246,6 +256,25 @@ int LustrinManager::processTexture(DeviceTexture in, DeviceTexture out, double t
     device->popState();
     device->unbind(false);
     return 0;
+}
+
+void LustrinManager::updateInputOutputTexture() {
+    if (!m_viewer) return;
+    m_viewer->getRednerScenes().clear();
+    std::vector<const LESceneGroupInfo*> groups;
+    for (const auto& entry : m_effects) {
+        if (!entry.second.enabled) continue;
+        for (const LESceneGroupInfo& g : entry.second.sceneGroups) groups.push_back(&g);
+    }
+    m_renderChain = planRenderChain(groups);
+    for (const RenderChainStep& step : m_renderChain.steps)
+        m_viewer->getRednerScenes().push_back(SharePtr<Scene>(step.scene));
+}
+
+void LustrinManager::setLoadedEffect(const EffectInfo& info) {
+    m_effects[info.type] = info;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_effectsDirty = true;
 }
 
 DeviceTexture LustrinManager::wrapGLTexture(unsigned id) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "effect/Features/LustrinEngine/Base/Manager/LustrinInterface.h"
+#include "effect/Features/LustrinEngine/Base/Manager/LustrinRenderChain.h"
 #include "foundation/Thread/SharePtr.h"
 
 namespace LustrinEngine {
@@ -29,6 +30,7 @@ class Event;
 class GPDevice;
 class MessageCenter;
 class PerformanceCap;
+class Texture2D;
 class Viewer;
 
 class LustrinManager : public LustrinInterface {
@@ -150,6 +152,13 @@ public:
     const std::vector<vqe_safe_area_st>& getSafeAreas() const;
     void* getTipsCommandListener() const { return m_tipsListener; }
     size_t getWrappedTextureCount() const { return m_wrapped.size(); }
+    const RenderChainPlan& getRenderChain() const { return m_renderChain; }
+
+    // Chains the render targets of every enabled loaded group and fills the
+    // viewer's render list in that order (runs before a frame when dirty).
+    void updateInputOutputTexture();
+    // Loaded effects by kind, for the loading code; marks the chain dirty.
+    void setLoadedEffect(const EffectInfo& info);
 
 private:
     struct Wrapped {
@@ -172,7 +181,8 @@ private:
     Quorer* m_quorer = nullptr;
     void* m_algorithm = nullptr;
     void* m_photoAlgorithm = nullptr;
-    std::unordered_map<int, int> m_effects;
+    std::unordered_map<int, EffectInfo> m_effects;
+    RenderChainPlan m_renderChain;
     bool m_effectsDirty = false;
     std::mutex m_mutex;
     std::unordered_map<int, int> m_defaultEffectOrders;
@@ -180,6 +190,11 @@ private:
     bool m_waitPathChange = true;
     std::mutex m_pathMutex;
     std::unordered_map<int, std::string> m_effectPaths;
+    std::list<EffectPathInfo> m_pendingPaths;
+    std::list<std::vector<EffectInfo>> m_applyQueue;
+    std::mutex m_cacheMutex;
+    std::unordered_map<int, std::vector<EffectInfo>> m_preparedEffects;
+    std::unordered_map<std::string, SharePtr<Texture2D>> m_filterTextures;
     bool m_keepScenesLoaded = true;
     DeviceTexture m_inputCopy;
     DeviceTexture m_nativeInput;
