@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "effect/api/vqe_export.h"
 
-struct vqe_safe_area_st;
+#include "effect/base/vqe_safe_area.h"
+
+// The scene engine's functions leave the library with C linkage.
+#define LUSTRINEF_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace LustrinEngine {
 class Event;
@@ -29,64 +31,64 @@ typedef const char* (*lustrinef_path_finder)(void* user, const char* dir, const 
 typedef const unsigned char* (*lustrinef_buffer_finder)(void* user, const char* dir, const char* name, int* length);
 typedef void (*lustrinef_event_listener)(void* user, void* sender, int eventId);
 
-VQE_EXPORT int lustrinef_algorithm_create(lustrinef_algorithm_handle_t* out);
-VQE_EXPORT int lustrinef_algorithm_init(lustrinef_algorithm_handle_t handle, const char* name, int isPhoto);
+LUSTRINEF_EXPORT int lustrinef_algorithm_create(lustrinef_algorithm_handle_t* out);
+LUSTRINEF_EXPORT int lustrinef_algorithm_init(lustrinef_algorithm_handle_t handle, const char* name, int isPhoto);
 // Drops the creator's reference; an engine that attached it keeps its own.
-VQE_EXPORT void lustrinef_algorithm_destroy(lustrinef_algorithm_handle_t handle);
+LUSTRINEF_EXPORT void lustrinef_algorithm_destroy(lustrinef_algorithm_handle_t handle);
 
-VQE_EXPORT void lustrinef_effect_set_api_message_enabled(bool enabled);
-VQE_EXPORT bool lustrinef_effect_get_api_message_enabled();
-VQE_EXPORT int lustrinef_effect_get_sdk_version(char* buffer, int length);
+LUSTRINEF_EXPORT void lustrinef_effect_set_api_message_enabled(bool enabled);
+LUSTRINEF_EXPORT bool lustrinef_effect_get_api_message_enabled();
+LUSTRINEF_EXPORT int lustrinef_effect_get_sdk_version(char* buffer, int length);
 
-VQE_EXPORT int lustrinef_effect_create(lustrinef_effect_handle_t* out, void* opaque1, void* opaque2, unsigned width,
+LUSTRINEF_EXPORT int lustrinef_effect_create(lustrinef_effect_handle_t* out, void* opaque1, void* opaque2, unsigned width,
                                        unsigned height, bool viewerFlag, LustrinEngine::PerformanceCap* cap);
 // Bits of config: 0 internal render context, 1 frames wait for path changes,
 // 2 keep scenes loaded, 3 immutable render context.
-VQE_EXPORT int lustrinef_effect_init(lustrinef_effect_handle_t handle, int, int, const char* shareDir,
+LUSTRINEF_EXPORT int lustrinef_effect_init(lustrinef_effect_handle_t handle, int, int, const char* shareDir,
                                      const char* deviceName, uint64_t config);
-VQE_EXPORT int lustrinef_effect_attach_algorithm(lustrinef_effect_handle_t handle, lustrinef_algorithm_handle_t algorithm);
-VQE_EXPORT int lustrinef_effect_attach_photo_algorithm(lustrinef_effect_handle_t handle,
+LUSTRINEF_EXPORT int lustrinef_effect_attach_algorithm(lustrinef_effect_handle_t handle, lustrinef_algorithm_handle_t algorithm);
+LUSTRINEF_EXPORT int lustrinef_effect_attach_photo_algorithm(lustrinef_effect_handle_t handle,
                                                        lustrinef_algorithm_handle_t algorithm);
-VQE_EXPORT int lustrinef_effect_attach_resource_finder(lustrinef_effect_handle_t handle, void* user,
+LUSTRINEF_EXPORT int lustrinef_effect_attach_resource_finder(lustrinef_effect_handle_t handle, void* user,
                                                        lustrinef_path_finder pathFinder,
                                                        lustrinef_buffer_finder bufferFinder);
-VQE_EXPORT void lustrinef_effect_onPause(lustrinef_effect_handle_t handle, int flags);
+LUSTRINEF_EXPORT void lustrinef_effect_onPause(lustrinef_effect_handle_t handle, int flags);
 // Flags -1 in API-message mode also resumes the message thread before queueing.
-VQE_EXPORT void lustrinef_effect_onResume(lustrinef_effect_handle_t handle, int flags);
-VQE_EXPORT void lustrinef_effect_onLoad(lustrinef_effect_handle_t handle);
-VQE_EXPORT void lustrinef_effect_onUnload(lustrinef_effect_handle_t handle);
-VQE_EXPORT void lustrinef_effect_set_device_rotation(lustrinef_effect_handle_t handle, const float* quaternion);
-VQE_EXPORT void lustrinef_effect_set_camera_position(lustrinef_effect_handle_t handle, int position);
-VQE_EXPORT void lustrinef_effect_set_device_orientation(lustrinef_effect_handle_t handle, int orientation);
-VQE_EXPORT void lustrinef_effect_set_memory_manager_enable(lustrinef_effect_handle_t handle, bool on);
-VQE_EXPORT void lustrinef_effect_set_render_chain_reconstruction_enable(lustrinef_effect_handle_t handle, bool on);
-VQE_EXPORT void lustrinef_effect_set_rt_share_enable(lustrinef_effect_handle_t handle, bool on);
-VQE_EXPORT void lustrinef_effect_set_multi_renderer_device_enable(lustrinef_effect_handle_t handle, bool on);
-VQE_EXPORT void lustrinef_effect_set_renderobjectlist_separation_enable(lustrinef_effect_handle_t handle, bool on);
+LUSTRINEF_EXPORT void lustrinef_effect_onResume(lustrinef_effect_handle_t handle, int flags);
+LUSTRINEF_EXPORT void lustrinef_effect_onLoad(lustrinef_effect_handle_t handle);
+LUSTRINEF_EXPORT void lustrinef_effect_onUnload(lustrinef_effect_handle_t handle);
+LUSTRINEF_EXPORT void lustrinef_effect_set_device_rotation(lustrinef_effect_handle_t handle, const float* quaternion);
+LUSTRINEF_EXPORT void lustrinef_effect_set_camera_position(lustrinef_effect_handle_t handle, int position);
+LUSTRINEF_EXPORT void lustrinef_effect_set_device_orientation(lustrinef_effect_handle_t handle, int orientation);
+LUSTRINEF_EXPORT void lustrinef_effect_set_memory_manager_enable(lustrinef_effect_handle_t handle, bool on);
+LUSTRINEF_EXPORT void lustrinef_effect_set_render_chain_reconstruction_enable(lustrinef_effect_handle_t handle, bool on);
+LUSTRINEF_EXPORT void lustrinef_effect_set_rt_share_enable(lustrinef_effect_handle_t handle, bool on);
+LUSTRINEF_EXPORT void lustrinef_effect_set_multi_renderer_device_enable(lustrinef_effect_handle_t handle, bool on);
+LUSTRINEF_EXPORT void lustrinef_effect_set_renderobjectlist_separation_enable(lustrinef_effect_handle_t handle, bool on);
 // These four act at once on the caller's thread in both modes.
-VQE_EXPORT void lustrinef_effect_set_unified_shader_enable(lustrinef_effect_handle_t handle, bool on);
-VQE_EXPORT void lustrinef_effect_set_new_metal_backend_enable(lustrinef_effect_handle_t handle, bool on);
-VQE_EXPORT void lustrinef_effect_set_flipPatch_cube_3d_enable(lustrinef_effect_handle_t handle, bool on);
-VQE_EXPORT void lustrinef_effect_set_refact_calibrate_enable(lustrinef_effect_handle_t handle, bool on);
+LUSTRINEF_EXPORT void lustrinef_effect_set_unified_shader_enable(lustrinef_effect_handle_t handle, bool on);
+LUSTRINEF_EXPORT void lustrinef_effect_set_new_metal_backend_enable(lustrinef_effect_handle_t handle, bool on);
+LUSTRINEF_EXPORT void lustrinef_effect_set_flipPatch_cube_3d_enable(lustrinef_effect_handle_t handle, bool on);
+LUSTRINEF_EXPORT void lustrinef_effect_set_refact_calibrate_enable(lustrinef_effect_handle_t handle, bool on);
 // Direct mode: the engine's result; message mode: 1 once queued; 0 for a null or destroyed handle.
-VQE_EXPORT int lustrinef_effect_on_touch_event(lustrinef_effect_handle_t handle, unsigned pointerId, float x, float y,
+LUSTRINEF_EXPORT int lustrinef_effect_on_touch_event(lustrinef_effect_handle_t handle, unsigned pointerId, float x, float y,
                                                float force, float majorRadius, int type, int pointerCount);
-VQE_EXPORT int lustrinef_effect_set_width_height(lustrinef_effect_handle_t handle, int width, int height);
-VQE_EXPORT int lustrinef_effect_set_safe_area(lustrinef_effect_handle_t handle, int viewType, vqe_safe_area_st* areas,
+LUSTRINEF_EXPORT int lustrinef_effect_set_width_height(lustrinef_effect_handle_t handle, int width, int height);
+LUSTRINEF_EXPORT int lustrinef_effect_set_safe_area(lustrinef_effect_handle_t handle, int viewType, vqe_safe_area_st* areas,
                                               unsigned count);
 // Direct mode: 0 rendered, 1 nothing rendered; message mode: 0 once run.
-VQE_EXPORT int lustrinef_effect_process_texture(lustrinef_effect_handle_t handle, unsigned* in, unsigned* out,
+LUSTRINEF_EXPORT int lustrinef_effect_process_texture(lustrinef_effect_handle_t handle, unsigned* in, unsigned* out,
                                                 double timestamp);
-VQE_EXPORT int lustrinef_effect_process_nativeBuffer(lustrinef_effect_handle_t handle, void* in, void* out,
+LUSTRINEF_EXPORT int lustrinef_effect_process_nativeBuffer(lustrinef_effect_handle_t handle, void* in, void* out,
                                                      double timestamp);
-VQE_EXPORT void lustrinef_effect_destroy(lustrinef_effect_handle_t handle);
+LUSTRINEF_EXPORT void lustrinef_effect_destroy(lustrinef_effect_handle_t handle);
 // API-message mode only: runs fn on the caller's thread after every earlier message.
-VQE_EXPORT void lustrinef_effect_update(lustrinef_effect_handle_t handle, const std::function<void()>& fn);
-VQE_EXPORT void lustrinef_effect_post_event(lustrinef_effect_handle_t handle, LustrinEngine::Event* event);
-VQE_EXPORT void lustrinef_effect_script_manager_deinit(lustrinef_effect_handle_t handle);
+LUSTRINEF_EXPORT void lustrinef_effect_update(lustrinef_effect_handle_t handle, const std::function<void()>& fn);
+LUSTRINEF_EXPORT void lustrinef_effect_post_event(lustrinef_effect_handle_t handle, LustrinEngine::Event* event);
+LUSTRINEF_EXPORT void lustrinef_effect_script_manager_deinit(lustrinef_effect_handle_t handle);
 // API-message mode only.
-VQE_EXPORT void lustrinef_effect_add_event_callback(lustrinef_effect_handle_t handle, lustrinef_event_listener listener,
+LUSTRINEF_EXPORT void lustrinef_effect_add_event_callback(lustrinef_effect_handle_t handle, lustrinef_event_listener listener,
                                                     void* user);
-VQE_EXPORT void lustrinef_effect_remove_event_callback(lustrinef_effect_handle_t handle,
+LUSTRINEF_EXPORT void lustrinef_effect_remove_event_callback(lustrinef_effect_handle_t handle,
                                                        lustrinef_event_listener listener, void* user);
-VQE_EXPORT void lustrinef_effect_set_thread_quorer(lustrinef_effect_handle_t handle);
+LUSTRINEF_EXPORT void lustrinef_effect_set_thread_quorer(lustrinef_effect_handle_t handle);

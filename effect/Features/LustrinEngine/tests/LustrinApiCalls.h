@@ -7,7 +7,7 @@
 #include <string>
 
 #include "effect/Features/LustrinEngine/ltx_effect_api.h"
-#include "effect/api/vqe_effect_api.h"
+#include "effect/base/vqe_safe_area.h"
 
 namespace LustrinEngine::testing {
 

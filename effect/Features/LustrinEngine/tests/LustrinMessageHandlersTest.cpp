@@ -7,7 +7,7 @@
 
 #include "effect/Features/LustrinEngine/Base/Manager/LTGLustrinManager.h"
 #include "effect/Features/LustrinEngine/Base/Message/LustrinMessageDefine.pb.h"
-#include "effect/api/vqe_effect_api.h"
+#include "effect/base/vqe_safe_area.h"
 #include "foundation/Message/MessageCenter.h"
 #include "foundation/Message/MessageProxy.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "effect/Features/LustrinEngine/Base/LustrinAppRttis.h"
-#include "effect/api/vqe_effect_api.h"
+#include "effect/base/vqe_safe_area.h"
 #include "foundation/Message/MessageCenter.h"
 #include "foundation/Message/MessageCenterFactory.h"
 #include "foundation/Performance/PerformanceCap.h"

@@ -4,7 +4,7 @@
 
 #include "effect/Features/LustrinEngine/Base/Manager/LTGLustrinManager.h"
 #include "effect/Features/LustrinEngine/Base/Message/LustrinMessageDefine.pb.h"
-#include "effect/api/vqe_effect_api.h"
+#include "effect/base/vqe_safe_area.h"
 #include "foundation/Message/MessageCenter.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
