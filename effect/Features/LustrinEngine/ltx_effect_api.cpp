@@ -131,6 +131,17 @@ void postSwitch(void* handle, bool on) {
     LTG_PROCESS_API(handle, msg, nullptr, nullptr, nullptr);
 }
 
+// The listener pair travels as user data; the handler copies it while posting.
+template <class Msg>
+void postListener(const char* name, void* handle, lustrinef_event_listener listener, void* user) {
+    LustrinEngine::LustrinListenerPair pair{listener, user};
+    guarded(name, 0, [&]() {
+        Msg msg;
+        LTG_PROCESS_API(handle, msg, nullptr, nullptr, &pair);
+        return 0;
+    });
+}
+
 // ---- message twins
 
 int lustrinef_effect_init_message(void* handle, const std::string& shareDir, const std::string& deviceName,
@@ -562,22 +573,13 @@ void lustrinef_effect_script_manager_deinit(lustrinef_effect_handle_t handle) {
 
 void lustrinef_effect_add_event_callback(lustrinef_effect_handle_t handle, lustrinef_event_listener listener,
                                          void* user) {
-    LustrinEngine::LustrinListenerPair pair{listener, user};
-    guarded("lustrinef_effect_add_event_callback", 0, [&]() {
-        LustrinEngine::msg_add_event_listener msg;
-        LTG_PROCESS_API(handle, msg, nullptr, nullptr, &pair);
-        return 0;
-    });
+    postListener<LustrinEngine::msg_add_event_listener>("lustrinef_effect_add_event_callback", handle, listener, user);
 }
 
 void lustrinef_effect_remove_event_callback(lustrinef_effect_handle_t handle, lustrinef_event_listener listener,
                                             void* user) {
-    LustrinEngine::LustrinListenerPair pair{listener, user};
-    guarded("lustrinef_effect_remove_event_callback", 0, [&]() {
-        LustrinEngine::msg_remove_event_listener msg;
-        LTG_PROCESS_API(handle, msg, nullptr, nullptr, &pair);
-        return 0;
-    });
+    postListener<LustrinEngine::msg_remove_event_listener>("lustrinef_effect_remove_event_callback", handle, listener,
+                                                           user);
 }
 
 void lustrinef_effect_set_thread_quorer(lustrinef_effect_handle_t handle) {

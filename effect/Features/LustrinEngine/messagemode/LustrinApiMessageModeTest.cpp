@@ -31,11 +31,7 @@ protected:
 TEST_F(LustrinApiMessage, SecondSwitchCallIsIgnored) { EXPECT_TRUE(lustrinef_effect_get_api_message_enabled()); }
 
 TEST_F(LustrinApiMessage, NullAndDestroyedHandlesAnswerAsNull) {
-    const std::map<std::string, int> expected = {
-        {"init", -5},           {"attach_algorithm", -5}, {"attach_photo_algorithm", -5},
-        {"attach_resource_finder", -5}, {"on_touch_event", 0}, {"set_width_height", -5},
-        {"set_safe_area", -5},  {"process_texture", -5},  {"process_nativeBuffer", -5},
-    };
+    const std::map<std::string, int>& expected = testing::nullHandleAnswers();
     bool ran = false;
     EXPECT_EQ(callEveryFunction(nullptr, &ran), expected);
     lustrinef_effect_handle_t h = nullptr;

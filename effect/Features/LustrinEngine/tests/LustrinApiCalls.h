@@ -11,6 +11,16 @@
 
 namespace LustrinEngine::testing {
 
+// What every int function answers for a null or destroyed handle, in both modes.
+inline const std::map<std::string, int>& nullHandleAnswers() {
+    static const std::map<std::string, int> answers = {
+        {"init", -5},           {"attach_algorithm", -5}, {"attach_photo_algorithm", -5},
+        {"attach_resource_finder", -5}, {"on_touch_event", 0}, {"set_width_height", -5},
+        {"set_safe_area", -5},  {"process_texture", -5},  {"process_nativeBuffer", -5},
+    };
+    return answers;
+}
+
 inline std::map<std::string, int> callEveryFunction(lustrinef_effect_handle_t h, bool* updateRan) {
     std::map<std::string, int> r;
     unsigned in = 0, out = 0;
