@@ -6,6 +6,7 @@
 
 #include "effect/Features/LustrinEngine/Base/Manager/LTGLustrinManager.h"
 #include "effect/Features/LustrinEngine/ltx_effect_api.h"
+#include "platform/corevideo/PixelBuffer.h"
 #include "platform/gl/testing/GlTestFixture.h"
 
 namespace LustrinEngine {
@@ -82,6 +83,38 @@ TEST_F(GlLustrinApi, DestroyWhileLoadedFreesEverything) {
     lustrinef_effect_destroy(engine);
     glDeleteTextures(1, &in);
     glDeleteTextures(1, &out);
+}
+
+TEST_F(GlLustrinApi, NativeBuffersGoThroughTheEngineAndTheirTexturesAreReused) {
+    using platform::cv::PixelBuffer;
+    const int w = 8, h = 4;
+    PixelBuffer* in = PixelBuffer::create(w, h, platform::cv::kPixelFormat32BGRA);
+    PixelBuffer* out = PixelBuffer::create(w, h, platform::cv::kPixelFormat32BGRA);
+    ASSERT_TRUE(in && out);
+    in->lock();
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<unsigned char*>(in->baseAddress()) + y * in->bytesPerRow();
+        for (int x = 0; x < w; ++x) row[4 * x] = 50, row[4 * x + 1] = 100, row[4 * x + 2] = 200, row[4 * x + 3] = 255;
+    }
+    in->unlock();
+    lustrinef_effect_handle_t engine = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&engine, nullptr, nullptr, w, h, false, nullptr), 0);
+    ASSERT_EQ(lustrinef_effect_init(engine, 0, 0, "", "", 0), 0);
+    lustrinef_effect_onLoad(engine);
+    EXPECT_EQ(lustrinef_effect_process_nativeBuffer(engine, in, out, 0.0), 0);
+    EXPECT_EQ(lustrinef_effect_process_nativeBuffer(engine, in, out, 0.1), 0);
+    EXPECT_EQ(lustrinef_effect_process_nativeBuffer(engine, nullptr, out, 0.2), 1) << "no buffer: nothing rendered";
+    glFinish();
+    out->lock();
+    const auto* px = static_cast<const unsigned char*>(out->baseAddress());
+    EXPECT_EQ(px[0], 50);
+    EXPECT_EQ(px[1], 100);
+    EXPECT_EQ(px[2], 200);
+    out->unlock();
+    lustrinef_effect_onUnload(engine);
+    lustrinef_effect_destroy(engine);
+    in->release();
+    out->release();
 }
 
 }  // namespace

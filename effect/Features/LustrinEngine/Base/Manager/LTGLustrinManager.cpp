@@ -313,10 +313,35 @@ int LustrinManager::processTexture(unsigned in, unsigned out, double timestamp) 
     return static_cast<LustrinInterface*>(this)->processTexture(a, b, timestamp);
 }
 
-int LustrinManager::processNativeBuffer(void*, void*, double timestamp) {
-    // This build's devices have no native pixel buffers; the frame is skipped.
-    LE_LOGT(LE_LOG_WARNING, LE_GAME_TAG, "processNativeBuffer: no native buffer support on this device");
-    return processTexture(DeviceTexture(), DeviceTexture(), timestamp);
+int LustrinManager::processNativeBuffer(void* in, void* out, double timestamp) {
+    if (!m_quorer) return 1;
+    RendererDevice* device = m_quorer->getRendererDevice();
+    if (!device || !in || !out) return 1;
+    {
+        QuorerSetter current(m_quorer);
+        device->bind(false);
+        // The input texture follows the buffer; its copy is what the scenes may sample.
+        if (!m_nativeInput.isNull())
+            device->updateTextureWithNativeBuffer(m_nativeInput, in, false);
+        else
+            m_nativeInput = device->createTextureFromNativeBuffer(in, false, false, true);
+        if (m_inputCopy.isNull() && !m_nativeInput.isNull()) {
+            m_inputCopy = device->createTexture2D(m_nativeInput.texture->getWidth(), m_nativeInput.texture->getHeight(),
+                                                  nullptr, LTGPixelFormat(43), LTGFilterMode::LINEAR,
+                                                  LTGFilterMode::LINEAR, LTGWrapMode::CLAMP, LTGWrapMode::CLAMP,
+                                                  nullptr, "lgfx: texture", false, false);
+        }
+        if (!m_nativeInput.isNull() && !m_inputCopy.isNull())
+            device->blitImage(m_nativeInput, m_inputCopy, FlipMode::Vertical, RotateMode::None, LTGFilterMode::LINEAR);
+        if (!m_nativeOutput.isNull())
+            device->updateTextureWithNativeBuffer(m_nativeOutput, out, false);
+        else
+            m_nativeOutput = device->createTextureFromNativeBuffer(out, false, false, true);
+        device->unbind(false);
+    }
+    DeviceTexture source = getOutputTexture();
+    if (source.isNull()) source = m_inputCopy;
+    return static_cast<LustrinInterface*>(this)->processTexture(source, m_nativeOutput, timestamp);
 }
 
 void LustrinManager::onMultiTouch(int, int, int*, int*, float*, float*, float*, float*, long) {}
