@@ -9,6 +9,7 @@
 #include "effect/Features/LustrinEngine/tests/LustrinApiCalls.h"
 #include "foundation/Message/MessageCenter.h"
 #include "platform/gl/testing/GlTestFixture.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Platform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
@@ -126,6 +127,25 @@ TEST_F(LustrinApiMessage, EventCallbacksAndEventsGoThroughTheMessageThread) {
     lustrinef_effect_post_event(h, event.get());
     lustrinef_effect_script_manager_deinit(h);
     lustrinef_effect_update(h, [] {});
+    lustrinef_effect_destroy(h);
+}
+
+TEST_F(LustrinApiMessage, AlgorithmAndFinderArriveThroughTheMessageThread) {
+    lustrinef_algorithm_handle_t algorithm = nullptr;
+    ASSERT_EQ(lustrinef_algorithm_create(&algorithm), 0);
+    lustrinef_effect_handle_t h = nullptr;
+    ASSERT_EQ(lustrinef_effect_create(&h, nullptr, nullptr, 64, 32, false, nullptr), 0);
+    EXPECT_EQ(lustrinef_effect_attach_algorithm(h, algorithm), 0);
+    {
+        // The record lives on this stack only while the call posts.
+        int user = 0;
+        EXPECT_EQ(lustrinef_effect_attach_resource_finder(h, &user, nullptr, nullptr), 0);
+        lustrinef_effect_update(h, [&] {
+            EXPECT_EQ(static_cast<LEAlgorithmManager*>(algorithm)->getResourceFinder().userData, &user);
+            EXPECT_EQ(static_cast<LustrinManager*>(h)->getQuorer()->getLEAlgorithmManager(), algorithm);
+        });
+    }
+    lustrinef_algorithm_destroy(algorithm);
     lustrinef_effect_destroy(h);
 }
 
