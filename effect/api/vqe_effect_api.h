@@ -224,10 +224,7 @@ VQE_EXPORT int vqe_effect_set_camera_device_position(vqe_effect_handle_t handle,
 
 /* Screen areas that effects keep clear of (scene-engine effects only); every
  * area is logged.  0, -5, -6. */
-typedef struct vqe_safe_area_st {
-    int style;
-    float left, top, right, bottom;
-} vqe_safe_area_st;
+#include "effect/base/vqe_safe_area.h"
 VQE_EXPORT int vqe_effect_set_safe_area(vqe_effect_handle_t handle, int value, const vqe_safe_area_st* areas,
                                         unsigned count);
 

@@ -1,5 +1,7 @@
 #include "foundation/MemoryManager/MemoryPool.h"
 
+#include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,23 +71,24 @@ void MemoryPool::preAllocateMemory(size_t bytes) {
 
 bool MemoryPool::contains(const void* p) const {
     std::lock_guard<std::mutex> lock(m_lock);
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    size_t span = size_t(m_blockSize) * size_t(m_blocksPerBubble);
-    for (char* bubble : m_bubbles) {
-        uintptr_t start = reinterpret_cast<uintptr_t>(bubble);
-        if (a >= start && a < start + span) return true;
-    }
-    return false;
+    return bubbleOf(p) != nullptr;
+}
+
+// Bubbles are kept sorted by address, so a block's bubble is found by binary
+// search: a pool grown to hundreds of bubbles frees in O(log n), not O(n).
+const char* MemoryPool::bubbleOf(const void* p) const {
+    const char* a = static_cast<const char*>(p);
+    auto it = std::upper_bound(m_bubbles.begin(), m_bubbles.end(), a,
+                               [](const char* x, const char* b) { return std::less<const char*>()(x, b); });
+    if (it == m_bubbles.begin()) return nullptr;
+    const char* start = *(it - 1);
+    const size_t span = size_t(m_blockSize) * size_t(m_blocksPerBubble);
+    return std::less<const char*>()(a, start + span) ? start : nullptr;
 }
 
 bool MemoryPool::ownsBlock(const void* p) const {
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    size_t span = size_t(m_blockSize) * size_t(m_blocksPerBubble);
-    for (char* bubble : m_bubbles) {
-        uintptr_t start = reinterpret_cast<uintptr_t>(bubble);
-        if (a >= start && a < start + span) return (a - start) % size_t(m_blockSize) == 0;
-    }
-    return false;
+    const char* bubble = bubbleOf(p);
+    return bubble && size_t(static_cast<const char*>(p) - bubble) % size_t(m_blockSize) == 0;
 }
 
 void MemoryPool::deallocateAll() {
@@ -131,7 +134,7 @@ bool MemoryPool::allocNewBubble() {
         LE_LOGE("Create New Bubble Failed!");
         return false;
     }
-    m_bubbles.push_back(bubble);
+    m_bubbles.insert(std::upper_bound(m_bubbles.begin(), m_bubbles.end(), bubble, std::less<char*>()), bubble);
     // Blocks chained in address order; the last one leads to the old free list.
     void* next = m_freeList;
     for (int i = m_blocksPerBubble - 1; i >= 0; --i) {

@@ -56,6 +56,7 @@ public:
 private:
     bool allocNewBubble();  // lock held
     bool ownsBlock(const void* p) const;  // lock held
+    const char* bubbleOf(const void* p) const;  // lock held; null when no bubble holds p
 
     MemoryManager* m_manager;
     std::vector<char*> m_bubbles;

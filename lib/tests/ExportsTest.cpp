@@ -410,3 +410,30 @@ TEST(LibraryExports, ArScanFunctionsAreExported) {
 }
 
 }  // namespace
+
+TEST(LibraryExports, SceneEngineInterfaceIsExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "lustrinef_algorithm_create", "lustrinef_algorithm_init", "lustrinef_algorithm_destroy",
+        "lustrinef_effect_set_api_message_enabled", "lustrinef_effect_get_api_message_enabled",
+        "lustrinef_effect_get_sdk_version", "lustrinef_effect_create", "lustrinef_effect_init",
+        "lustrinef_effect_attach_algorithm", "lustrinef_effect_attach_photo_algorithm",
+        "lustrinef_effect_attach_resource_finder", "lustrinef_effect_onPause", "lustrinef_effect_onResume",
+        "lustrinef_effect_onLoad", "lustrinef_effect_onUnload", "lustrinef_effect_set_device_rotation",
+        "lustrinef_effect_set_camera_position", "lustrinef_effect_set_device_orientation",
+        "lustrinef_effect_set_memory_manager_enable", "lustrinef_effect_set_render_chain_reconstruction_enable",
+        "lustrinef_effect_set_rt_share_enable", "lustrinef_effect_set_multi_renderer_device_enable",
+        "lustrinef_effect_set_renderobjectlist_separation_enable", "lustrinef_effect_set_unified_shader_enable",
+        "lustrinef_effect_set_new_metal_backend_enable", "lustrinef_effect_set_flipPatch_cube_3d_enable",
+        "lustrinef_effect_set_refact_calibrate_enable", "lustrinef_effect_on_touch_event",
+        "lustrinef_effect_set_width_height", "lustrinef_effect_set_safe_area", "lustrinef_effect_process_texture",
+        "lustrinef_effect_process_nativeBuffer", "lustrinef_effect_destroy", "lustrinef_effect_update",
+        "lustrinef_effect_post_event", "lustrinef_effect_script_manager_deinit",
+        "lustrinef_effect_add_event_callback", "lustrinef_effect_remove_event_callback",
+        "lustrinef_effect_set_thread_quorer",
+    };
+    static_assert(sizeof names / sizeof names[0] == 39, "the whole scene-engine interface");
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    dlclose(lib);
+}

@@ -23,6 +23,11 @@ void forEachDetectFunction(DetectFunctions& table, Visit&& visit) {
     CALV_DETECT_FUNCTIONS(CALV_FUNCTION_VISIT)
 }
 
+template <typename Visit>
+void forEachSceneEngineFunction(SceneEngineFunctions& table, Visit&& visit) {
+    CALV_SCENE_ENGINE_FUNCTIONS(CALV_FUNCTION_VISIT)
+}
+
 }  // namespace
 
 bool EngineLibrary::open(const std::string& path, std::string& error) {
@@ -45,10 +50,12 @@ bool EngineLibrary::open(const std::string& path, std::string& error) {
     HostFunctions host;
     MvFunctions mv;
     DetectFunctions detect;
+    SceneEngineFunctions sceneEngine;
     tavro::rtc::extension::forEachEngineFunction(engine, resolve);
     forEachHostFunction(host, resolve);
     forEachMvFunction(mv, resolve);
     forEachDetectFunction(detect, resolve);
+    forEachSceneEngineFunction(sceneEngine, resolve);
     if (!missing.empty()) {
         ::dlclose(library);
         error = "the engine library " + path + " lacks " + missing;
@@ -59,6 +66,7 @@ bool EngineLibrary::open(const std::string& path, std::string& error) {
     m_host = host;
     m_mv = mv;
     m_detect = detect;
+    m_sceneEngine = sceneEngine;
     return true;
 }
 

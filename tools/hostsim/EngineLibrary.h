@@ -19,6 +19,7 @@
 #include "effect/api/vqe_effect_fixed_face_api.h"
 #include "effect/api/vqe_effect_log_api.h"
 #include "effect/api/vqe_effect_mv_api.h"
+#include "effect/Features/LustrinEngine/ltx_effect_api.h"
 #include "effect/api/vqe_effect_result_api.h"
 #include "extension/EngineFunctions.h"
 
@@ -76,6 +77,32 @@ struct DetectFunctions {
     CALV_DETECT_FUNCTIONS(CALV_FUNCTION_SLOT)
 };
 
+// The scene engine's own C interface, for --scene-engine.
+#define CALV_SCENE_ENGINE_FUNCTIONS(X)                                       \
+    X(setApiMessageEnabled, lustrinef_effect_set_api_message_enabled)        \
+    X(getApiMessageEnabled, lustrinef_effect_get_api_message_enabled)        \
+    X(getSdkVersion, lustrinef_effect_get_sdk_version)                       \
+    X(create, lustrinef_effect_create)                                       \
+    X(init, lustrinef_effect_init)                                           \
+    X(destroy, lustrinef_effect_destroy)                                     \
+    X(algorithmCreate, lustrinef_algorithm_create)                           \
+    X(algorithmInit, lustrinef_algorithm_init)                               \
+    X(algorithmDestroy, lustrinef_algorithm_destroy)                         \
+    X(attachAlgorithm, lustrinef_effect_attach_algorithm)                    \
+    X(attachPhotoAlgorithm, lustrinef_effect_attach_photo_algorithm)         \
+    X(onLoad, lustrinef_effect_onLoad)                                       \
+    X(onUnload, lustrinef_effect_onUnload)                                   \
+    X(onPause, lustrinef_effect_onPause)                                     \
+    X(onResume, lustrinef_effect_onResume)                                   \
+    X(setDeviceRotation, lustrinef_effect_set_device_rotation)               \
+    X(setDeviceOrientation, lustrinef_effect_set_device_orientation)         \
+    X(setWidthHeight, lustrinef_effect_set_width_height)                     \
+    X(processTexture, lustrinef_effect_process_texture)
+
+struct SceneEngineFunctions {
+    CALV_SCENE_ENGINE_FUNCTIONS(CALV_FUNCTION_SLOT)
+};
+
 // The functions linked into this program (tests that link the engine).
 const HostFunctions& linkedHostFunctions();
 
@@ -95,6 +122,7 @@ public:
     const HostFunctions& host() const { return m_host; }
     const MvFunctions& mv() const { return m_mv; }
     const DetectFunctions& detect() const { return m_detect; }
+    const SceneEngineFunctions& sceneEngine() const { return m_sceneEngine; }
 
 private:
     void* m_library = nullptr;
@@ -102,6 +130,7 @@ private:
     HostFunctions m_host;
     MvFunctions m_mv;
     DetectFunctions m_detect;
+    SceneEngineFunctions m_sceneEngine;
 };
 
 }  // namespace hostsim

@@ -21,6 +21,7 @@
 #include "tools/hostsim/HostRun.h"
 #include "tools/hostsim/LogEcho.h"
 #include "tools/hostsim/MvRun.h"
+#include "tools/hostsim/SceneEngineRun.h"
 
 namespace {
 
@@ -84,6 +85,11 @@ void usage(std::FILE* to) {
                  "                   with the face package MODEL on the picture of --in, --frames times\n"
                  "                   (default 3), and writes the last run's faces as JSON lines to\n"
                  "                   --out/faces.json: {\"id\", \"box\", \"score\", \"eye_dist\", \"points\"}\n"
+                 "  --scene-engine MODE drives one scene-engine instance through its own C interface\n"
+                 "                   (lustrinef_*), MODE direct or message (the calls run on the instance's\n"
+                 "                   message thread): create, algorithm managers, init, load, --frames frames\n"
+                 "                   (default 3) of --in (or the test pattern) with a pause and resume, unload,\n"
+                 "                   destroy; writes scene_000.png ... into --out and one line per call\n"
                  "  --engine-lib PATH the engine's shared library (default: the one built beside hostsim,\n"
                  "                   " CALV_ENGINE_LIBRARY ")\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
@@ -124,6 +130,8 @@ int main(int argc, char** argv) {
     std::string library = CALV_ENGINE_LIBRARY;
     std::string arCamera;
     hostsim::MvOptions mv;
+    hostsim::SceneEngineOptions sceneEngine;
+    bool sceneEngineGiven = false;
     std::string sensorScript;
     std::string audioSink;
     std::string detectModel;
@@ -222,6 +230,12 @@ int main(int argc, char** argv) {
             sensorScript = value("--sensor-script");
         } else if (arg == "--audio-sink") {
             audioSink = value("--audio-sink");
+        } else if (arg == "--scene-engine") {
+            if (!hostsim::parseSceneEngineFlag(value("--scene-engine"), sceneEngine, error)) {
+                std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+                return hostsim::kExitUsage;
+            }
+            sceneEngineGiven = true;
         } else if (arg == "--mv") {
             if (!hostsim::parseMvFlag(value("--mv"), mv, error)) {
                 std::fprintf(stderr, "hostsim: %s\n", error.c_str());
@@ -309,6 +323,12 @@ int main(int argc, char** argv) {
         if (o.framesGiven) detect.frames = o.frames;
         detect.outDir = o.outDir;
         return hostsim::runFaceDetect(detect, engine.detect());
+    }
+    if (sceneEngineGiven) {
+        sceneEngine.picture = o.input;
+        sceneEngine.outDir = o.outDir;
+        if (o.framesGiven) sceneEngine.frames = o.frames;
+        return hostsim::runSceneEngine(sceneEngine, engine.sceneEngine());
     }
     if (!mv.folder.empty()) {
         mv.outDir = o.outDir;
