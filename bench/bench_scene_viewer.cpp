@@ -16,6 +16,7 @@
 #include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
 #include "platform/gl/GLContext.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EffectNode.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
@@ -59,6 +60,8 @@ struct Fixture {
         out = device->createTexture(&info);
         quorer->getDeviceTextureManager()->registerTexture("#WY_IN", in);
         quorer->getDeviceTextureManager()->registerTexture("#WY_OUT", out);
+        // The viewer's pass-through copies the builtin input into the builtin output.
+        quorer->getBuiltinObject()->update(in, kWidth, kHeight, out, kWidth, kHeight);
         viewer = new ViewerHandheld(kWidth, kHeight, false, "bench", 0.0f);
         glGenFramebuffers(1, &readFbo);
         glGenFramebuffers(1, &drawFbo);

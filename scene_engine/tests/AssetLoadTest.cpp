@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "foundation/tests/EngineLogCapture.h"
+#include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
 #include "scene_engine/Runtime/Engine/AssetModule/LoadContext.h"
 #include "scene_engine/Runtime/Engine/AssetModule/Meta.h"
 #include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture3D.h"
 #include "scene_engine/tests/FileFixture.h"
 
@@ -96,7 +98,6 @@ protected:
         m_record.release();
         ImporterFactory::registerImporter(IMPORTER_VF, nullptr);
         FileTest::TearDown();
-        AssetManager::setBuiltinTextureSource(BuiltinTextureSource());
         s_record = nullptr;
     }
     AsyncLoader* loader() { return AsyncLoader::of(m_quorer); }
@@ -150,80 +151,49 @@ TEST_F(AssetLoad, PathsJoinTheRootWithOneSlash) {
     EXPECT_FALSE(AssetManager::isShareAsset("share:/x"));
 }
 
-// A builtin object stand-in: one texture asset per type, and a table with one name.
-struct FakeBuiltins {
-    std::map<int, SharePtr<Object>> assets;
-    SharePtr<Object> defaultTexture;
-    std::vector<std::string> looked;
-};
-FakeBuiltins* s_builtins = nullptr;
-
-BuiltinTextureSource fakeSource() {
-    BuiltinTextureSource s;
-    s.typeOfName = [](void*, const Name& name, int* type) {
-        s_builtins->looked.push_back(name.str());
-        if (name.str() != "share://hairmask.texture") return false;
-        *type = 12;
-        return true;
-    };
-    s.textureAsset = [](void*, int type) { return s_builtins->assets[type].get(); };
-    s.defaultTexture = [](void*) { return s_builtins->defaultTexture.get(); };
-    return s;
-}
-
-// A module in the builtin object's slot, so that the instance has one.
-QuorerModuleHooks fakeBuiltinModule() {
-    QuorerModuleHooks h;
-    h.create = []() -> void* { return s_builtins; };
-    return h;
-}
-
 TEST_F(AssetLoad, ShareNamesAndTheUserPictureComeFromTheBuiltins) {
-    FakeBuiltins builtins;
-    s_builtins = &builtins;
-    for (int t : {0, 12}) builtins.assets[t] = SharePtr<Object>(create<Texture3D>());
-    builtins.defaultTexture = SharePtr<Object>(create<Texture3D>());
-    // Without the builtin object nothing answers.
+    using BT = LTGBuiltInTextureType;
+    // An instance without a builtin object answers nothing, and says so.
     {
-        EngineLogCapture log;
-        EXPECT_EQ(m_assets->SyncLoad("share://hairmask.texture"), nullptr);
-        EXPECT_EQ(log.count("load file 'share://hairmask.texture' failed!"), 1);
+        const QuorerModuleHooks saved = Quorer::getModuleHooks(QuorerModule::BuiltinObject);
+        Quorer::setModuleHooks(QuorerModule::BuiltinObject, QuorerModuleHooks());
+        Quorer* bare = m_manager->createQuorer();
+        {
+            QuorerSetter on(bare);
+            bare->init();
+            Quorer::setModuleHooks(QuorerModule::BuiltinObject, saved);
+            ASSERT_EQ(bare->getBuiltinObject(), nullptr);
+            SharePtr<AssetManager> assets(lustrin_create_object<AssetManager>());
+            EngineLogCapture log;
+            EXPECT_EQ(assets->SyncLoad("share://hairmask.texture"), nullptr);
+            EXPECT_EQ(log.count("load file 'share://hairmask.texture' failed!"), 1);
+        }
+        m_manager->destroyQuorer(bare);
     }
-    const QuorerModuleHooks saved = Quorer::getModuleHooks(QuorerModule::BuiltinObject);
-    Quorer::setModuleHooks(QuorerModule::BuiltinObject, fakeBuiltinModule());
-    Quorer* q = m_manager->createQuorer();
-    {
-        QuorerSetter on(q);
-        q->init();
-    }
-    Quorer::setModuleHooks(QuorerModule::BuiltinObject, saved);
-    AssetManager::setBuiltinTextureSource(fakeSource());
-    {
-        QuorerSetter on(q);
-        SharePtr<AssetManager> assets(lustrin_create_object<AssetManager>());
-        assets->setRootDir(m_root);
-        // A file of that name in the package is never read.
-        writeText("share:/x.vf", "v");
-        EXPECT_EQ(assets->SyncLoad("share://hairmask.texture"), builtins.assets[12].get());
-        EXPECT_EQ(assets->SyncLoad("share://nothing.texture"), builtins.assets[0].get());
-        EXPECT_EQ(assets->SyncLoad("pkg/share://x.vf"), builtins.assets[0].get());
-        EXPECT_EQ(assets->SyncLoad("external://userPicture.texture"), builtins.defaultTexture.get());
-        EXPECT_EQ(m_record.order.size(), 0u);
-        EXPECT_EQ(builtins.looked,
-                  (std::vector<std::string>{"share://hairmask.texture", "share://nothing.texture", "pkg/share://x.vf"}));
-        // The object and local id are ignored.
-        SharePtr<Object> into(create<Texture3D>());
-        EXPECT_TRUE(assets->SyncLoad("share://hairmask.texture", into.get()));
-        // Asynchronous requests of builtin names finish at once, without the loader thread.
-        q->setUseAsyncLoad(true);
-        SharePtr<AsyncLoadHandle> h = assets->AsyncLoad("share://hairmask.texture");
-        EXPECT_EQ(h->getState(), AsyncLoadState::LOAD_SUCCESS);
-        EXPECT_EQ(h->getObject(), builtins.assets[12].get());
-        EXPECT_EQ(assets->SyncLoad("share://nothing.texture"), builtins.assets[0].get());
-        EXPECT_EQ(m_record.order.size(), 0u);
-    }
-    m_manager->destroyQuorer(q);
-    s_builtins = nullptr;
+    BuiltinObject* builtin = m_quorer->getBuiltinObject();
+    ASSERT_NE(builtin, nullptr);
+    // A file of that name in the package is never read.
+    writeText("share:/x.vf", "v");
+    EXPECT_EQ(m_assets->SyncLoad("share://hairmask.texture"), builtin->getTextureAsset(int(BT::HAIR)));
+    // A name missing from the table gives the texture of type 0, not null.
+    Object* plain = builtin->getTextureAsset(0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(m_assets->SyncLoad("share://nothing.texture"), plain);
+    EXPECT_EQ(m_assets->SyncLoad("pkg/share://x.vf"), plain);
+    ASSERT_NE(builtin->getDefaultTexture(), nullptr);
+    EXPECT_EQ(m_assets->SyncLoad("external://userPicture.texture"), builtin->getDefaultTexture());
+    EXPECT_EQ(m_record.order.size(), 0u);
+    // The object and local id are ignored.
+    SharePtr<Object> into(create<Texture3D>());
+    EXPECT_TRUE(m_assets->SyncLoad("share://hairmask.texture", into.get()));
+    // Asynchronous requests of builtin names finish at once, without the loader thread.
+    m_quorer->setUseAsyncLoad(true);
+    SharePtr<AsyncLoadHandle> h = m_assets->AsyncLoad("share://hairmask.texture");
+    EXPECT_EQ(h->getState(), AsyncLoadState::LOAD_SUCCESS);
+    EXPECT_EQ(h->getObject(), builtin->getTextureAsset(int(BT::HAIR)));
+    EXPECT_EQ(m_assets->SyncLoad("share://nothing.texture"), plain);
+    EXPECT_EQ(m_record.order.size(), 0u);
+    m_quorer->setUseAsyncLoad(false);
 }
 
 TEST_F(AssetLoad, SyncLoadFormsAndFailures) {
@@ -422,6 +392,23 @@ TEST_F(AssetLoad, TwoRequestsShareOneItemAndOneRead) {
     EXPECT_EQ(a->getState(), AsyncLoadState::LOAD_SUCCESS);
     EXPECT_EQ(m_record.reads("x.vf"), 1);
     EXPECT_NE(m_record.threads["x.vf"], std::this_thread::get_id());
+}
+
+TEST_F(AssetLoad, AnAtlasImageLoadsThroughTheBackgroundLoader) {
+    SharePtr<ImageAtlas> atlas(create<ImageAtlas>());
+    atlas->setUri("sheet.vf");
+    EXPECT_FALSE(atlas->getAsyncLoadHandle(nullptr));
+    SharePtr<ImageCubeAtlas> cube(create<ImageCubeAtlas>());
+    EXPECT_FALSE(cube->getAsyncLoadHandle(m_assets.get()));
+    asyncOn();
+    writeText("sheet.vf", "v");
+    SharePtr<AsyncLoadHandle> h = atlas->getAsyncLoadHandle(m_assets.get());
+    ASSERT_TRUE(h);
+    Object* image = objectWithin(h);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->isInstanceOf(Name("Texture3D")));
+    EXPECT_EQ(m_record.reads("sheet.vf"), 1);
+    EXPECT_NE(m_record.threads["sheet.vf"], std::this_thread::get_id());
 }
 
 TEST_F(AssetLoad, AnAssetAlreadyLoadedIsSuccessAtOnce) {

@@ -160,8 +160,10 @@ TEST_F(GlBuiltinObject, ShareAssetPathsLoadTheTextureOfTheirType) {
     EXPECT_EQ(assets->SyncLoad("share://hairmask.texture"), m_builtin->getTextureAsset(int(BT::HAIR)));
     EXPECT_EQ(assets->SyncLoad("share://input3.texture"), m_builtin->getTextureAsset(int(BT::INPUT3)));
     EXPECT_NE(dynamic_cast<SceneOutputRT*>(assets->SyncLoad("share://scene.output")), nullptr);
-    EXPECT_EQ(assets->SyncLoad("share://unknown.texture"), nullptr);
-    EXPECT_EQ(log.count("load file 'share://unknown.texture' failed!"), 1);
+    // A name missing from the table gives the texture of type 0, not a failure.
+    EXPECT_EQ(assets->SyncLoad("share://unknown.texture"), m_builtin->getTextureAsset(0));
+    EXPECT_EQ(log.count("load file 'share://unknown.texture' failed!"), 0);
+    EXPECT_EQ(assets->SyncLoad("external://userPicture.texture"), m_builtin->getDefaultTexture());
 }
 
 TEST_F(GlBuiltinObject, MiddleRenderTexturesAreMadeOnDemandAndFollowTheAttachmentType) {

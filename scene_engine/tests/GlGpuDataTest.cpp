@@ -35,8 +35,6 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture3D.h"
 #include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
-#include "scene_engine/Runtime/Engine/AssetModule/ImporterFactory.h"
-#include "scene_engine/Runtime/Engine/Foundation/Rtti/MemoryView.h"
 #include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
@@ -873,37 +871,6 @@ void appendBytes(void* context, void* data, int size) {
     out->append(static_cast<const char*>(data), size_t(size));
 }
 
-// PNG pictures through the image decoder, and a stand-in volume importer
-// that makes a 2 x 2 x 2 half-float volume of any file that exists.
-class PngImporter : public Importer {
-public:
-    bool Load(Object* target, const char* path) override {
-        auto* image = dynamic_cast<Image*>(target);
-        FILE* f = image ? std::fopen(path, "rb") : nullptr;
-        if (!f) return false;
-        std::string bytes;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.append(buf, n);
-        std::fclose(f);
-        SharePtr<MemoryView> view(lustrin_create_object<MemoryView>());
-        view->set(bytes.data(), int(bytes.size()));
-        image->setOuterData(view.get());
-        return image->getData() != nullptr;
-    }
-};
-class VolumeImporter : public Importer {
-public:
-    bool Load(Object* target, const char* path) override {
-        auto* image = dynamic_cast<Image*>(target);
-        FILE* f = image ? std::fopen(path, "rb") : nullptr;
-        if (!f) return false;
-        std::fclose(f);
-        std::vector<uint16_t> halves(8, 0x3C00);  // 1.0
-        return image->load(halves.data(), 2, 2, 2, LTGPixelFormat::R16Sfloat, LTGDataType::F16);
-    }
-};
-
 class GlProviders : public GlTextureBase {
 protected:
     void SetUp() override {
@@ -912,14 +879,8 @@ protected:
         ASSERT_NE(mkdtemp(dir), nullptr);
         m_dir = dir;
         m_quorer->getAssetManager()->setRootDir(m_dir);
-        ImporterFactory::registerImporter(IMPORTER_PNG, []() -> Importer* { return new PngImporter(); });
-        ImporterFactory::registerImporter(IMPORTER_JPEG, []() -> Importer* { return new PngImporter(); });
-        ImporterFactory::registerImporter(IMPORTER_VF, []() -> Importer* { return new VolumeImporter(); });
-        ImporterFactory::registerImporter(IMPORTER_FGA, []() -> Importer* { return new VolumeImporter(); });
     }
     void TearDown() override {
-        for (ImporterType t : {IMPORTER_PNG, IMPORTER_JPEG, IMPORTER_VF, IMPORTER_FGA})
-            ImporterFactory::registerImporter(t, nullptr);
         std::string cmd = "rm -rf '" + m_dir + "'";
         (void)std::system(cmd.c_str());
         GlTextureBase::TearDown();
@@ -1065,8 +1026,14 @@ TEST_P(GlProviders, FlipbookTilesBecomeSlicesRowByRow) {
 
 TEST_P(GlProviders, VolumesClampReadsUploadOnceAndKeepHalfFloatFormats) {
     {
+        // 2 x 2 x 2 cells of one component.
+        std::string vf = {'V', 'F', '_', 'S', 2, 0, 2, 0, 2, 0};
+        for (int i = 0; i < 8; ++i) {
+            const float f = 1.0f;
+            vf.append(reinterpret_cast<const char*>(&f), 4);
+        }
         FILE* f = std::fopen((m_dir + "/fog.vf").c_str(), "wb");
-        std::fputs("v", f);
+        std::fwrite(vf.data(), 1, vf.size(), f);
         std::fclose(f);
     }
     SharePtr<Texture3D> fog(lustrin_create_object<Texture3D>());

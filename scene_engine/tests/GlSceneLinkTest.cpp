@@ -11,21 +11,18 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <stb_image_write.h>
 
-#include "foundation/Files/FileReader.h"
 #include "foundation/Files/FileUtils.h"
 #include "foundation/Math/Matrix4x4f.h"
 #include "foundation/tests/EngineLogCapture.h"
 #include "graphics_device/RenderLib/RendererDevice/PropertyBlock.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
-#include "scene_engine/Runtime/Engine/AssetModule/ImporterFactory.h"
-#include "scene_engine/Runtime/Engine/AssetModule/LoadContext.h"
-#include "scene_engine/Runtime/Engine/AssetModule/PngUtil.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
+#include "scene_engine/Runtime/Engine/AssetModule/Meta.h"
 #include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/InitRTTIOnStart.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
@@ -34,6 +31,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/BufferManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Camera.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EffectNode.h"
@@ -52,37 +50,6 @@
 #include "scene_engine/tests/ShaderStages.h"
 
 namespace calv_testing {
-
-// Import settings as the asset module declares them: registered under
-// "PngMeta" with its keys, only when the engine has no such class yet.
-class TestPngMeta : public Object {
-    LTG_DECLARE_RTTI(TestPngMeta)
-public:
-    bool enableMipmap = false;
-    bool innerAlphaPremul = true;
-    bool outerAlphaPremul = false;
-    LTGFilterMode filterMin = LTGFilterMode::LINEAR;
-    LTGFilterMode filterMag = LTGFilterMode::LINEAR;
-    LTGFilterMipmapMode filterMipmap = LTGFilterMipmapMode::NONE;
-    LTGWrapMode wrapS = LTGWrapMode::CLAMP;
-    LTGWrapMode wrapT = LTGWrapMode::CLAMP;
-    LTGWrapMode wrapR = LTGWrapMode::CLAMP;
-    int maxAnisotropy = 1;
-    bool isColorTexture = false;
-};
-
-LTG_CLASS_RTTI(TestPngMeta, Object, "PngMeta", "calv_testing::TestPngMeta",
-               Property::bind("enableMipmap", &TestPngMeta::enableMipmap, 7);
-               Property::bind("innerAlphaPremul", &TestPngMeta::innerAlphaPremul, 1);
-               Property::bind("outerAlphaPremul", &TestPngMeta::outerAlphaPremul, 1);
-               Property::bind("filterMin", &TestPngMeta::filterMin, 7);
-               Property::bind("filterMag", &TestPngMeta::filterMag, 7);
-               Property::bind("filterMipmap", &TestPngMeta::filterMipmap, 7);
-               Property::bind("wrapModeS", &TestPngMeta::wrapS, 7);
-               Property::bind("wrapModeT", &TestPngMeta::wrapT, 7);
-               Property::bind("wrapModeR", &TestPngMeta::wrapR, 7);
-               Property::bind("maxAnisotropy", &TestPngMeta::maxAnisotropy, 7);
-               Property::bind("isColorTexture", &TestPngMeta::isColorTexture, 7);)
 
 // Clears the scene's output target to one colour when it renders.
 class ClearingRendererSystem : public RendererSystem {
@@ -114,31 +81,11 @@ LTG_CLASS_RTTI(SyncOrderRendererSystem, RendererSystem, "SyncOrderRendererSystem
                "calv_testing::SyncOrderRendererSystem", )
 
 void registerSceneLinkRttis() {
-    if (!RTTI::getRTTI(Name("PngMeta"))) InitRTTIOnStart<TestPngMeta, Object>();
     InitRTTIOnStart<ClearingRendererSystem, RendererSystem>();
     InitRTTIOnStart<SyncOrderRendererSystem, RendererSystem>();
 }
 
 namespace {
-
-// Decodes a picture file into the image, as the asset module's importer does.
-class PngFileImporter : public Importer {
-public:
-    bool Load(Object* target, const char* fullPath) override {
-        SharePtr<FileReader> reader = FileUtils::CreateFileReader(fullPath, FILE_FLAG_BINARY);
-        return reader && PngUtil::DecodePNG(static_cast<Image*>(target), reader.get());
-    }
-};
-
-// A 2 x 2 x 2 volume of fixed bytes, whatever the file says.
-class VolumeImporter : public Importer {
-public:
-    bool Load(Object* target, const char*) override {
-        std::vector<uint8_t> cells(2 * 2 * 2 * 4, 77);
-        return static_cast<Image*>(target)->load(cells.data(), 2, 2, 2, LTGPixelFormat::RGBA8Unorm,
-                                                 LTGDataType::U8norm);
-    }
-};
 
 void appendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -163,8 +110,6 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         RTTIManager::setAppRegistrationLists(&registerSceneLinkRttis, nullptr);
-        ImporterFactory::registerImporter(IMPORTER_PNG, []() -> Importer* { return new PngFileImporter(); });
-        ImporterFactory::registerImporter(IMPORTER_VF, []() -> Importer* { return new VolumeImporter(); });
         // Other suites install hooks of their own; these tests need the real managers.
         Quorer::setModuleHooks(QuorerModule::TextureManager, TextureManager::hooks());
         Quorer::setModuleHooks(QuorerModule::BufferManager, BufferManager::hooks());
@@ -182,8 +127,6 @@ protected:
         m_instance->shutDown();
         EXPECT_EQ(deviceCounts().created, deviceCounts().destroyed);
         m_instance.reset();
-        ImporterFactory::registerImporter(IMPORTER_PNG, nullptr);
-        ImporterFactory::registerImporter(IMPORTER_VF, nullptr);
         RTTIManager::setAppRegistrationLists(nullptr, nullptr);
         std::system(("rm -rf " + m_root).c_str());
         GlTest::TearDown();
@@ -212,12 +155,14 @@ protected:
         m_hostTextures.push_back(t);
         return t;
     }
-    // Host input and output of the frame, registered under their names.
+    // Host input and output of the frame: given to the builtin object, and
+    // registered under their names for the effect node chain.
     void hostFrame(int w, int h) {
         m_inPixels = pattern(w, h, 1);
         m_outPixels = pattern(w, h, 99);
         m_hostIn = hostTexture(w, h, m_inPixels);
         m_hostOut = hostTexture(w, h, m_outPixels);
+        m_quorer->getBuiltinObject()->update(m_hostIn, w, h, m_hostOut, w, h);
         m_quorer->getDeviceTextureManager()->registerTexture("#WY_IN", m_hostIn);
         m_quorer->getDeviceTextureManager()->registerTexture("#WY_OUT", m_hostOut);
     }
@@ -543,11 +488,9 @@ TEST_F(GlSceneLink, ASidecarAppliesAndCallerSettingsWinOverIt) {
     EXPECT_EQ(fromSidecar->getWrapMode_T(), LTGWrapMode::CLAMP);
     EXPECT_TRUE(fromSidecar->isColorTexture());
 
-    Object* settings = m_quorer->getObjectManager()->createObject(Name("PngMeta"), 0);
-    ASSERT_NE(settings, nullptr);
-    m_held.emplace_back(settings);
-    settings->getRTTI()->getProperty(Name("wrapModeT"), true)->set(settings, Variant(LTGWrapMode::Mirror));
-    settings->getRTTI()->getProperty(Name("filterMag"), true)->set(settings, Variant(LTGFilterMode::NEAREST));
+    auto* settings = make<PngMeta>();
+    settings->setWrapMode_T(LTGWrapMode::Mirror);
+    settings->setFilterMag(LTGFilterMode::NEAREST);
     auto* given = make<Texture2D>();
     ASSERT_TRUE(assets()->SyncLoadWrapper("pic.png", 0, given, settings));
     EXPECT_FALSE(given->getEnableMipmap()) << "the sidecar was not used";
@@ -556,18 +499,85 @@ TEST_F(GlSceneLink, ASidecarAppliesAndCallerSettingsWinOverIt) {
     EXPECT_EQ(given->getFilterMag(), LTGFilterMode::NEAREST);
 }
 
-TEST_F(GlSceneLink, AVolumeGivesA3DTextureWithFixedSampling) {
-    writeFile("lut.vf", std::vector<uint8_t>(16, 1));
-    auto* volume = static_cast<Texture3D*>(assets()->SyncLoad("lut.vf"));
-    ASSERT_NE(volume, nullptr);
-    m_held.emplace_back(volume);
-    EXPECT_EQ(volume->getFilterMin(), LTGFilterMode::LINEAR);
-    EXPECT_EQ(volume->getFilterMag(), LTGFilterMode::LINEAR);
-    EXPECT_EQ(volume->getFilterMipmap(), LTGFilterMipmapMode::NONE);
-    EXPECT_EQ(volume->getWrapMode_R(), LTGWrapMode::CLAMP);
-    EXPECT_EQ(volume->getMaxAnisotropy(), 1);
-    ASSERT_NE(volume->getSourceImage(), nullptr);
-    EXPECT_EQ(volume->getSourceImage()->getDepth(), 2);
+TEST_F(GlSceneLink, AJpegLoadsThroughThePictureImporter) {
+    // One flat colour survives the lossy coding within a few steps.
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 8 * 8; ++i) rgb.insert(rgb.end(), {200, 90, 30});
+    std::vector<uint8_t> jpg;
+    ASSERT_TRUE(stbi_write_jpg_to_func(appendBytes, &jpg, 8, 8, 3, rgb.data(), 95));
+    writeFile("photo.jpg", jpg);
+    // Without extension the signature picks the importer.
+    writeFile("photo", jpg);
+    for (const char* name : {"photo.jpg", "photo"}) {
+        auto* texture = dynamic_cast<Texture2D*>(assets()->SyncLoad(name));
+        ASSERT_NE(texture, nullptr) << name;
+        m_held.emplace_back(texture);
+        EXPECT_EQ(texture->getWidth(), 8);
+        EXPECT_EQ(texture->getHeight(), 8);
+        const std::vector<uint8_t> px = readTexture(texture->getHandle());
+        ASSERT_EQ(px.size(), 8u * 8 * 4) << name;
+        for (size_t i = 0; i < px.size(); i += 4) {
+            EXPECT_NEAR(px[i], 200, 4);
+            EXPECT_NEAR(px[i + 1], 90, 4);
+            EXPECT_NEAR(px[i + 2], 30, 4);
+            EXPECT_EQ(px[i + 3], 255);
+        }
+    }
+}
+
+TEST_F(GlSceneLink, APkmLoadsAsAnEtc2Texture) {
+    const uint8_t block[16] = {0xC8, 0x10, 0x92, 0x49, 0x24, 0x92, 0x49, 0x24,
+                               0xFF, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::vector<uint8_t> pkm = {'P', 'K', 'M', ' ', '2', '0', 0, 3, 0, 4, 0, 4, 0, 4, 0, 4};
+    pkm.insert(pkm.end(), block, block + 16);
+    writeFile("tile.pkm", pkm);
+    auto* texture = dynamic_cast<Texture2D*>(assets()->SyncLoad("tile.pkm"));
+    ASSERT_NE(texture, nullptr);
+    m_held.emplace_back(texture);
+    EXPECT_EQ(texture->getWidth(), 4);
+    EXPECT_EQ(texture->getHeight(), 4);
+    ASSERT_NE(texture->getSourceImage(), nullptr);
+    EXPECT_EQ(texture->getSourceImage()->getFormat(), LTGPixelFormat::ETC2_RGBA8Unorm);
+    EXPECT_FALSE(texture->getHandle().isNull()) << "the compressed block uploads";
+}
+
+TEST_F(GlSceneLink, VfAndFgaVolumesGive3DTexturesWithFixedSampling) {
+    // 2 x 2 x 2 cells of three components each.
+    std::vector<uint8_t> vf = {'V', 'F', '_', 'V', 2, 0, 2, 0, 2, 0};
+    for (int i = 0; i < 8 * 3; ++i) {
+        const float f = float(i + 1) / 32.0f;
+        uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        vf.insert(vf.end(), b, b + 4);
+    }
+    writeFile("lut.vf", vf);
+    const std::string fga = "2,1,1,-1,-1,-1,1,1,-4,1,2,-3,0.5,-0.25,4,";
+    writeFile("field.fga", std::vector<uint8_t>(fga.begin(), fga.end()));
+    const struct {
+        const char* name;
+        int w, h, d;
+    } cases[] = {{"lut.vf", 2, 2, 2}, {"field.fga", 2, 1, 1}};
+    for (const auto& c : cases) {
+        auto* volume = dynamic_cast<Texture3D*>(assets()->SyncLoad(c.name));
+        ASSERT_NE(volume, nullptr) << c.name;
+        m_held.emplace_back(volume);
+        EXPECT_EQ(volume->getFilterMin(), LTGFilterMode::LINEAR);
+        EXPECT_EQ(volume->getFilterMag(), LTGFilterMode::LINEAR);
+        EXPECT_EQ(volume->getFilterMipmap(), LTGFilterMipmapMode::NONE);
+        EXPECT_EQ(volume->getWrapMode_R(), LTGWrapMode::CLAMP);
+        EXPECT_EQ(volume->getMaxAnisotropy(), 1);
+        Image* image = volume->getSourceImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getWidth(), c.w) << c.name;
+        EXPECT_EQ(image->getHeight(), c.h) << c.name;
+        EXPECT_EQ(image->getDepth(), c.d) << c.name;
+        EXPECT_EQ(image->getFormat(), LTGPixelFormat::RGB16Sfloat) << c.name;
+        EXPECT_FALSE(volume->getHandle().isNull()) << c.name;
+    }
+    // A volume file that does not decode gives nothing.
+    writeFile("short.vf", std::vector<uint8_t>(16, 1));
+    EngineLogCapture log;
+    EXPECT_EQ(assets()->SyncLoad("short.vf"), nullptr);
 }
 
 TEST_F(GlSceneLink, AFailedDecodeLeavesAGivenTextureAlone) {
@@ -588,14 +598,12 @@ TEST_F(GlSceneLink, ALoadingThreadImportMakesNoDeviceCallAndTheRenderThreadUploa
         deviceCounts().calls.clear();
         deviceCounts().threads.clear();
     }
-    Object* loaded = nullptr;
-    std::thread loader([&] {
-        QuorerSetter current(m_quorer);
-        LoadContext context;
-        loaded = manager->getObjectPersistent()->readObjectFromFile(Name("async.png"), 1, nullptr, &context, true);
-        context.closeFiles();
-    });
-    loader.join();
+    // The instance's background loader reads the picture on its own thread.
+    m_quorer->setUseAsyncLoad(true);
+    SharePtr<AsyncLoadHandle> handle = manager->AsyncLoad("async.png");
+    ASSERT_TRUE(handle);
+    Object* loaded = handle->getObject();
+    EXPECT_EQ(handle->getState(), AsyncLoadState::LOAD_SUCCESS);
     ASSERT_NE(loaded, nullptr);
     m_held.emplace_back(loaded);
     EXPECT_TRUE(deviceCounts().threads.empty()) << "no device call off the render thread";

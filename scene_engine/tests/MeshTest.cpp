@@ -11,6 +11,7 @@
 #include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
 #include "scene_engine/Runtime/Engine/3DModule/SeqMesh.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Mesh/Mesh.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
@@ -430,7 +431,7 @@ TEST_F(MeshTest, ImageAtlasesCountFramesAndReloadOnlyWhenAsked) {
     (void)atlas->getOrLoadTexture(nullptr);
     atlas->clearTexture();
     EXPECT_TRUE(atlas->needsLoad());
-    EXPECT_EQ(atlas->getAsyncLoadHandle(nullptr), nullptr);
+    EXPECT_FALSE(atlas->getAsyncLoadHandle(nullptr));
 
     SharePtr<ImageCubeAtlas> cube = make<ImageCubeAtlas>();
     EXPECT_EQ(cube->getType(), 1);

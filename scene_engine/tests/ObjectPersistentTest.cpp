@@ -12,6 +12,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/SerializedFile.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/tests/FileFixture.h"
 
 namespace calv_testing {
@@ -265,13 +266,17 @@ TEST_F(AssetManagerTest, SyncLoadClosesTheFilesItOpened) {
     EXPECT_EQ(persistent()->peekObject(Name("s.scene"), 1), into.get());
 }
 
-TEST_F(AssetManagerTest, MissingAndBuiltinNamesFailWithTheirLine) {
+TEST_F(AssetManagerTest, MissingFilesFailWithTheirLineBuiltinNamesReadNoFile) {
     EngineLogCapture log;
     EXPECT_EQ(load("missing.scene"), nullptr);
     EXPECT_EQ(log.count("load file 'missing.scene' failed!"), 1);
     EXPECT_EQ(log.count("LEAssert_Return failed:mReader"), 1);
     EXPECT_EQ(log.count("LEAssert_Return failed:ret"), 1);
-    EXPECT_EQ(load("share://white.png"), nullptr);
+    // A builtin name missing from the table gives the builtin texture of type 0.
+    BuiltinObject* builtin = m_quorer->getBuiltinObject();
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_EQ(load("share://white.png").get(), builtin->getTextureAsset(0));
+    EXPECT_EQ(log.count("load file 'share://white.png' failed!"), 0);
     m_assets->onUpdate(0.016);
 }
 

@@ -3,6 +3,7 @@
 // loader's hand-over and the manager's per-directory loads.
 
 #include "foundation/tests/EngineLogCapture.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
@@ -456,6 +457,14 @@ TEST_F(PrefabTest, ManagerLoadsPrefabsPerDirectoryAndRefusesOtherFiles) {
     SharePtr<Prefab> loaded(manager->loadPrefab(m_root, "p.prefab"));
     ASSERT_TRUE(loaded.get());
     EXPECT_EQ(loaded->getRootEntity()->getName(), "root");
+    // The asynchronous form goes through the same asset manager; loads are
+    // immediate while the instance's switch is off.
+    SharePtr<AsyncLoadHandle> h = manager->loadPrefabAsync(m_root, "p.prefab");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->getState(), AsyncLoadState::LOAD_SUCCESS);
+    EXPECT_EQ(h->getObject(), loaded.get());
+    EXPECT_FALSE(manager->loadPrefabAsync("/tmp", "p.prefab"));
+    EXPECT_EQ(log.count("PrefabManager: refused directory"), 4);
     EXPECT_EQ(manager->loadPrefab(m_root, "s.scene"), nullptr);
     EXPECT_EQ(manager->loadPrefab(m_root, "missing.prefab"), nullptr);
     EXPECT_EQ(manager->assetManagerCount(), 1);

@@ -1,6 +1,7 @@
 #include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
 
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
 #include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
@@ -59,7 +60,7 @@ void ImageAtlasBase::releaseTexture() { m_texture = nullptr; }
 
 Texture* ImageAtlasBase::getOrLoadTexture(AssetManager*) { return m_texture.get(); }
 
-Object* ImageAtlasBase::getAsyncLoadHandle(AssetManager*) { return nullptr; }
+SharePtr<AsyncLoadHandle> ImageAtlasBase::getAsyncLoadHandle(AssetManager*) { return SharePtr<AsyncLoadHandle>(); }
 
 void ImageAtlasBase::clearTexture() {
     m_texture = nullptr;
@@ -83,6 +84,11 @@ Texture* ImageAtlas::getOrLoadTexture(AssetManager* assets) {
         m_needsLoad = false;
     }
     return m_texture.get();
+}
+
+SharePtr<AsyncLoadHandle> ImageAtlas::getAsyncLoadHandle(AssetManager* assets) {
+    if (!assets) return SharePtr<AsyncLoadHandle>();
+    return assets->AsyncLoad(m_uri, 1, nullptr);
 }
 
 void ImageCubeAtlas::setUris(const Vector& uris) {

@@ -17,6 +17,7 @@
 namespace LustrinEngine {
 
 class AssetManager;
+class AsyncLoadHandle;
 class Texture;
 
 // ROTATE_90: the frame is stored turned by 90 degrees (width and height swapped).
@@ -64,8 +65,8 @@ public:
     virtual void releaseTexture();
     // The texture, loaded first when needed; the base only answers it.
     virtual Texture* getOrLoadTexture(AssetManager* assets);
-    // No asynchronous loader exists: null.
-    virtual Object* getAsyncLoadHandle(AssetManager* assets);
+    // A background load of the atlas image; null here and for cube atlases.
+    virtual SharePtr<AsyncLoadHandle> getAsyncLoadHandle(AssetManager* assets);
     // Drops the texture and asks for a reload.
     virtual void clearTexture();
     bool needsLoad() const { return m_needsLoad; }
@@ -87,6 +88,8 @@ public:
     void releaseTexture() override;
     // Loads once per request of a reload, whether or not the load succeeds.
     Texture* getOrLoadTexture(AssetManager* assets) override;
+    // The asset manager's asynchronous load of the image; null without one.
+    SharePtr<AsyncLoadHandle> getAsyncLoadHandle(AssetManager* assets) override;
 
 private:
     std::string m_uri;

@@ -1,7 +1,5 @@
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 
-#include <mutex>
-
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
@@ -18,15 +16,6 @@ namespace LustrinEngine {
 
 namespace {
 Object* syncLoadByPath(AssetManager* manager, const std::string& uri) { return manager->SyncLoad(uri); }
-
-std::mutex s_builtinLock;
-BuiltinTextureSource s_builtin;
-
-BuiltinTextureSource builtinSource() {
-    std::lock_guard<std::mutex> lock(s_builtinLock);
-    return s_builtin;
-}
-
 }  // namespace
 
 LTG_CLASS_RTTI(AssetManager, Object, "AssetManager", "LustrinEngine::AssetManager",
@@ -36,11 +25,6 @@ LTG_CLASS_RTTI(AssetManager, Object, "AssetManager", "LustrinEngine::AssetManage
 AssetManager::AssetManager() : m_persistent(new ObjectPersistent(this)) {}
 
 AssetManager::~AssetManager() { deinit(); }
-
-void AssetManager::setBuiltinTextureSource(const BuiltinTextureSource& source) {
-    std::lock_guard<std::mutex> lock(s_builtinLock);
-    s_builtin = source;
-}
 
 AsyncLoader* AssetManager::activeLoader() {
     Quorer* q = Quorer::current();
@@ -81,22 +65,13 @@ std::string AssetManager::getFullPath(const std::string& path) const {
 
 Object* AssetManager::builtinTexture(const std::string& path) {
     Quorer* q = Quorer::current();
-    if (BuiltinObject* object = q ? q->getBuiltinObject() : nullptr) {
-        if (path == "external://userPicture.texture") return object->getDefaultTexture();
-        // A name missing from the table gives the asset of type 0, never a file read.
-        const auto& types = object->getBuiltinTextureNameTypeMap();
-        auto it = types.find(Name(path));
-        return object->getTextureAsset(it != types.end() ? it->second : 0);
-    }
-    void* builtin = q ? q->getModule(QuorerModule::BuiltinObject) : nullptr;
-    const BuiltinTextureSource source = builtinSource();
-    if (path == "external://userPicture.texture")
-        return builtin && source.defaultTexture ? source.defaultTexture(builtin) : nullptr;
-    if (!builtin || !source.typeOfName || !source.textureAsset) return nullptr;
+    BuiltinObject* object = q ? q->getBuiltinObject() : nullptr;
+    if (!object) return nullptr;
+    if (path == "external://userPicture.texture") return object->getDefaultTexture();
     // A name missing from the table gives the asset of type 0, never a file read.
-    int type = 0;
-    if (!source.typeOfName(builtin, Name(path), &type)) type = 0;
-    return source.textureAsset(builtin, type);
+    const auto& types = object->getBuiltinTextureNameTypeMap();
+    auto it = types.find(Name(path));
+    return object->getTextureAsset(it != types.end() ? it->second : 0);
 }
 
 Object* AssetManager::SyncLoadCore(const std::string& path, int localId, Object* into, LoadContext* context) {

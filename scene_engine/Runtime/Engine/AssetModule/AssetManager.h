@@ -25,26 +25,13 @@ namespace LustrinEngine {
 class AsyncLoadHandle;
 class AsyncLoader;
 class Meta;
-class Name;
 class ObjectPersistent;
 struct LoadContext;
-
-// How the asset manager reaches the engine instance's builtin textures; the
-// builtin object installs it.  `builtin` is the instance's builtin object.
-struct BuiltinTextureSource {
-    // The builtin texture type of a "share://" name; false when the name is not in the table.
-    bool (*typeOfName)(void* builtin, const Name& name, int* type) = nullptr;
-    // The instance's texture asset of a builtin type.
-    Object* (*textureAsset)(void* builtin, int type) = nullptr;
-    Object* (*defaultTexture)(void* builtin) = nullptr;
-};
 
 class AssetManager : public Object {
     LTG_DECLARE_RTTI(AssetManager)
 public:
     AssetManager();
-
-    static void setBuiltinTextureSource(const BuiltinTextureSource& source);
 
     void init() {}
     // Lets the background loader forget this manager's loads, then resets the persistence layer.

@@ -3,6 +3,7 @@
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AsyncLoader.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
@@ -15,6 +16,7 @@ LTG_CLASS_RTTI(PrefabLoader, Object, "PrefabLoader", "LustrinEngine::PrefabLoade
                Method::bind(Method::sig("remove", "prefabPath"), &PrefabLoader::remove);)
 LTG_CLASS_RTTI(PrefabManager, Object, "PrefabManager", "LustrinEngine::PrefabManager",
                Method::bind(Method::sig("loadPrefab", "path", "name"), &PrefabManager::loadPrefab);
+               Method::bind(Method::sig("loadPrefabAsync", "path", "name"), &PrefabManager::loadPrefabAsync);
                Method::bind(Method::sig("getOrCreatePrefab", "path", "name"), &PrefabManager::getOrCreatePrefab);)
 
 namespace {
@@ -167,6 +169,13 @@ Prefab* PrefabManager::loadPrefab(const std::string& path, const std::string& na
     Prefab* prefab = static_cast<Prefab*>(o);
     prefab->init();
     return prefab;
+}
+
+SharePtr<AsyncLoadHandle> PrefabManager::loadPrefabAsync(const std::string& path, const std::string& name) {
+    if (refuseDirectory(path)) return SharePtr<AsyncLoadHandle>();
+    AssetManager* manager = getOrCreateAssetManager(path);
+    if (!manager) return SharePtr<AsyncLoadHandle>();
+    return manager->AsyncLoad(name, 1);
 }
 
 Prefab* PrefabManager::getOrCreatePrefab(const std::string& path, const std::string& name) {

@@ -20,6 +20,7 @@
 namespace LustrinEngine {
 
 class AssetManager;
+class AsyncLoadHandle;
 class Quorer;
 
 struct PrefabInfo {
@@ -68,6 +69,9 @@ public:
 
     // Null (one log line) for a directory outside every package root.
     Prefab* loadPrefab(const std::string& path, const std::string& name);
+    // The name through the directory's asset manager, in the background when
+    // the instance loads asynchronously; null when the directory is refused.
+    SharePtr<AsyncLoadHandle> loadPrefabAsync(const std::string& path, const std::string& name);
     Prefab* getOrCreatePrefab(const std::string& path, const std::string& name);
     AssetManager* getOrCreateAssetManager(const std::string& path);
     void removeAssetManager(const std::string& path);

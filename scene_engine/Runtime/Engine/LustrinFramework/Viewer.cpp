@@ -8,7 +8,7 @@
 #include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/EngineEnums.h"
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
@@ -21,13 +21,6 @@ LTG_CLASS_RTTI(Viewer, Object, "Viewer", "LustrinEngine::Viewer")
 namespace {
 
 constexpr const char* kTag = "LE_EFFECT_TAG";
-
-// The engine's frame input and output are the host's textures registered
-// under these names for the frame.
-DeviceTexture namedTexture(Quorer* q, const char* name) {
-    DeviceTextureManager* m = q ? q->getDeviceTextureManager() : nullptr;
-    return m ? m->getTexture(name) : DeviceTexture();
-}
 
 DeviceTexture handleOf(Object* o) {
     return o && o->isInstanceOfRTTI(Texture::getRTTIStatic()) ? static_cast<Texture*>(o)->getHandle()
@@ -135,15 +128,11 @@ bool Viewer::copyTexture(Object* src, Object* dst, bool& logged, const char* wha
 
 void Viewer::onUpdate(double dt) {
     if (m_renderScenes.empty()) {
+        // Nothing to render: the frame passes through from the builtin input to the builtin output.
         Quorer* q = Quorer::current();
-        const DeviceTexture in = namedTexture(q, "#WY_IN");
-        const DeviceTexture out = namedTexture(q, "#WY_OUT");
-        if (in.isNull() || out.isNull()) {
-            reportMiss(m_loggedNoFrame, "no frame input or output texture");
-            return;
-        }
-        m_loggedNoFrame = false;
-        blit(in, out);
+        BuiltinObject* builtin = q ? q->getBuiltinObject() : nullptr;
+        copyTexture(builtin ? builtin->getInputTexture() : nullptr, builtin ? builtin->getOutputTexture() : nullptr,
+                    m_loggedNoFrame, "no frame input or output texture");
         return;
     }
     // The owner may change the list from a scene's update; this frame walks what it had.

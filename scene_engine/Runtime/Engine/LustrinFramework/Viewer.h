@@ -69,7 +69,7 @@ public:
     Object* getViewByCoord(const Vector2f&) const { return nullptr; }
 
     // Updates and renders the render list; with an empty list copies the
-    // engine's input texture into its output texture.
+    // builtin object's input texture into its output texture.
     virtual void onUpdate(double dt);
 
     unsigned getWidth() const { return m_width; }

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <type_traits>
 #include <unistd.h>
 
 #include "foundation/Files/FileUtils.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
+#include "scene_engine/Runtime/Engine/AssetModule/Importer/ImageImporters.h"
 #include "scene_engine/Runtime/Engine/AssetModule/LoadContext.h"
+#include "scene_engine/Runtime/Engine/AssetModule/Meta.h"
 #include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
-#include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTI.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/SerializedFile.h"
 #include "scene_engine/Runtime/Engine/Foundation/StringUtil.h"
@@ -103,58 +103,6 @@ ImporterType getExternalAssetType(const std::string& path, const AssetManager* m
     if (std::memcmp(head, kPng, 8) == 0) return IMPORTER_PNG;
     if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return IMPORTER_JPEG;
     return IMPORTER_SERIALIZED;
-}
-
-// The import settings of a picture made into a 2D texture, with their defaults.
-struct ImageImportSettings {
-    bool enableMipmap = false;
-    bool innerAlphaPremul = true;
-    bool outerAlphaPremul = false;
-    LTGFilterMode filterMin = LTGFilterMode::LINEAR;
-    LTGFilterMode filterMag = LTGFilterMode::LINEAR;
-    LTGFilterMipmapMode filterMipmap = LTGFilterMipmapMode::NONE;
-    LTGWrapMode wrapS = LTGWrapMode::CLAMP;
-    LTGWrapMode wrapT = LTGWrapMode::CLAMP;
-    LTGWrapMode wrapR = LTGWrapMode::CLAMP;
-    int maxAnisotropy = 1;
-    bool isColorTexture = false;
-};
-
-// Settings objects are "PngMeta" records (or derived); their values are read
-// through their reflected properties, so any class registered under that name
-// serves, and a key it lacks keeps its default.
-bool isPngMeta(Object* o) {
-    RTTI* meta = RTTI::getRTTI(Name("PngMeta"));
-    return o && meta && o->getRTTI() && o->getRTTI()->isDerivedFrom(meta);
-}
-
-template <class T>
-void readSetting(Object* o, const char* key, T& out) {
-    Property* p = o->getRTTI()->getProperty(Name(key), true);
-    if (!p || !p->getGetter()) return;
-    const Variant v = p->get(o);
-    if (v.isNil()) return;
-    if constexpr (std::is_enum<T>::value) {
-        out = T(static_cast<long long>(v));
-    } else {
-        out = static_cast<T>(v);
-    }
-}
-
-ImageImportSettings settingsOf(Object* meta) {
-    ImageImportSettings s;
-    readSetting(meta, "enableMipmap", s.enableMipmap);
-    readSetting(meta, "innerAlphaPremul", s.innerAlphaPremul);
-    readSetting(meta, "outerAlphaPremul", s.outerAlphaPremul);
-    readSetting(meta, "filterMin", s.filterMin);
-    readSetting(meta, "filterMag", s.filterMag);
-    readSetting(meta, "filterMipmap", s.filterMipmap);
-    readSetting(meta, "wrapModeS", s.wrapS);
-    readSetting(meta, "wrapModeT", s.wrapT);
-    readSetting(meta, "wrapModeR", s.wrapR);
-    readSetting(meta, "maxAnisotropy", s.maxAnisotropy);
-    readSetting(meta, "isColorTexture", s.isColorTexture);
-    return s;
 }
 
 const char* importerClassName(ImporterType type) {
@@ -449,35 +397,25 @@ bool ObjectPersistent::importTexture2D(Texture2D* texture, Importer* importer, c
     ObjectManager* m = currentObjectManager();
     if (!m) return false;
     // Settings: the caller's, else the sidecar next to the picture, else the defaults.
-    ImageImportSettings settings;
-    if (context && isPngMeta(context->settings)) {
-        settings = settingsOf(context->settings);
-    } else if (m_assetManager) {
-        const std::string sidecar = path.str() + ".meta";
-        std::string sidecarFull;
-        if (m_assetManager->resolvePath(sidecar, sidecarFull) && FileUtils::IsFileExist(sidecarFull)) {
-            Object* meta = _readObjectFromFileWithLock(Name(sidecar), 1, nullptr, context);
-            if (isPngMeta(meta)) settings = settingsOf(meta);
-        }
-    }
+    const SharePtr<PngMeta> settings = findImageImportSettings(m_assetManager, path.str(), context);
     SharePtr<Image> image(static_cast<Image*>(m->createObject(Name("Image"), 0)));
     if (!image) return false;
     image->setName(path.str());
-    image->initInnerAlphaPremul(settings.innerAlphaPremul);
-    image->initOuterAlphaPremul(settings.outerAlphaPremul);
+    image->initInnerAlphaPremul(settings->getInnerAlphaPremul());
+    image->initOuterAlphaPremul(settings->getOuterAlphaPremul());
     // A failed decode leaves the texture as it was: an object given to fill keeps its content.
     if (!importer->Load(image.get(), full.c_str())) return false;
     texture->storage(image.get());
     image->setAssetManager(texture->getAssetManager());
-    texture->setEnableMipmap(settings.enableMipmap);
-    texture->setFilterMin(settings.filterMin);
-    texture->setFilterMag(settings.filterMag);
-    texture->setFilterMipmap(settings.filterMipmap);
-    texture->setWrapMode_S(settings.wrapS);
-    texture->setWrapMode_T(settings.wrapT);
-    texture->setWrapMode_R(settings.wrapR);
-    texture->setMaxAnisotropy(settings.maxAnisotropy);
-    texture->setIsColorTexture(settings.isColorTexture);
+    texture->setEnableMipmap(settings->getEnableMipmap());
+    texture->setFilterMin(settings->getFilterMin());
+    texture->setFilterMag(settings->getFilterMag());
+    texture->setFilterMipmap(settings->getFilterMipmap());
+    texture->setWrapMode_S(settings->getWrapMode_S());
+    texture->setWrapMode_T(settings->getWrapMode_T());
+    texture->setWrapMode_R(settings->getWrapMode_R());
+    texture->setMaxAnisotropy(settings->getMaxAnisotropy());
+    texture->setIsColorTexture(settings->isColorTexture());
     return true;
 }
 
@@ -488,13 +426,7 @@ bool ObjectPersistent::importTexture3D(Texture3D* texture, Importer* importer, c
     if (!image || !importer->Load(image.get(), full.c_str())) return false;
     texture->storage(image.get());
     image->setAssetManager(texture->getAssetManager());
-    texture->setFilterMin(LTGFilterMode::LINEAR);
-    texture->setFilterMag(LTGFilterMode::LINEAR);
-    texture->setFilterMipmap(LTGFilterMipmapMode::NONE);
-    texture->setWrapMode_S(LTGWrapMode::CLAMP);
-    texture->setWrapMode_T(LTGWrapMode::CLAMP);
-    texture->setWrapMode_R(LTGWrapMode::CLAMP);
-    texture->setMaxAnisotropy(1);
+    VfImporter::setUpTexture3D(texture);
     return true;
 }
 
