@@ -1,6 +1,7 @@
-// The component fields of the vector, quaternion, colour and rectangle
-// script classes (v.x, c.r, r.width ...), read and written on value objects
-// and on proxies of value-typed properties alike.
+// The component fields of the quaternion, colour and rectangle script
+// classes (q.x, c.r, r.width ...), read and written on value objects and on
+// proxies of value-typed properties alike, and the registration of the
+// classes that have their own binding file.
 #include <lua.hpp>
 
 #include <mutex>
@@ -8,11 +9,9 @@
 #include "foundation/Math/Color.h"
 #include "foundation/Math/Quaternionf.h"
 #include "foundation/Math/Rect.h"
-#include "foundation/Math/Vector2f.h"
-#include "foundation/Math/Vector3f.h"
-#include "foundation/Math/Vector4f.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaInternal.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaPrimitive.h"
+#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaValueMath.h"
 
 namespace LustrinEngine {
 
@@ -52,15 +51,9 @@ void addField(const char* name) {
 void registerLuaValueFields() {
     static std::once_flag once;
     std::call_once(once, [] {
-        addField<Vector2f, &Vector2f::x>("x");
-        addField<Vector2f, &Vector2f::y>("y");
-        addField<Vector3f, &Vector3f::x>("x");
-        addField<Vector3f, &Vector3f::y>("y");
-        addField<Vector3f, &Vector3f::z>("z");
-        addField<Vector4f, &Vector4f::x>("x");
-        addField<Vector4f, &Vector4f::y>("y");
-        addField<Vector4f, &Vector4f::z>("z");
-        addField<Vector4f, &Vector4f::w>("w");
+        registerLuaVector2();
+        registerLuaVector3();
+        registerLuaVector4();
         addField<Quaternionf, &Quaternionf::x>("x");
         addField<Quaternionf, &Quaternionf::y>("y");
         addField<Quaternionf, &Quaternionf::z>("z");
