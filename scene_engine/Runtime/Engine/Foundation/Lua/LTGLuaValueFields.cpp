@@ -1,14 +1,11 @@
-// The component fields of the quaternion, colour and rectangle script
-// classes (q.x, c.r, r.width ...), read and written on value objects and on
-// proxies of value-typed properties alike, and the registration of the
+// The component fields of the quaternion script class (q.x ...), read and
+// written on value objects and on proxies alike, and the registration of the
 // classes that have their own binding file.
 #include <lua.hpp>
 
 #include <mutex>
 
-#include "foundation/Math/Color.h"
 #include "foundation/Math/Quaternionf.h"
-#include "foundation/Math/Rect.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaInternal.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaPrimitive.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaValueMath.h"
@@ -54,18 +51,14 @@ void registerLuaValueFields() {
         registerLuaVector2();
         registerLuaVector3();
         registerLuaVector4();
+        registerLuaColor();
+        registerLuaRect();
+        registerLuaRay();
+        registerLuaAABB();
         addField<Quaternionf, &Quaternionf::x>("x");
         addField<Quaternionf, &Quaternionf::y>("y");
         addField<Quaternionf, &Quaternionf::z>("z");
         addField<Quaternionf, &Quaternionf::w>("w");
-        addField<Color, &Color::r>("r");
-        addField<Color, &Color::g>("g");
-        addField<Color, &Color::b>("b");
-        addField<Color, &Color::a>("a");
-        addField<Rect, &Rect::x>("x");
-        addField<Rect, &Rect::y>("y");
-        addField<Rect, &Rect::width>("width");
-        addField<Rect, &Rect::height>("height");
     });
 }
 

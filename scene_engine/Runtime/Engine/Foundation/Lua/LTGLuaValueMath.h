@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/Math/Color.h"
+#include "foundation/Math/Rect.h"
 #include "foundation/Math/Vector2f.h"
 #include "foundation/Math/Vector3f.h"
 #include "foundation/Math/Vector4f.h"
@@ -73,8 +75,8 @@ inline int pushSelf(lua_State* L) {
     return 1;
 }
 
-// Component access of the plain float vector types (their fields are
-// consecutive floats, x first).
+// Component access of the plain float value types (standard-layout structs
+// of consecutive floats).
 template <class T>
 struct Components;
 template <>
@@ -89,13 +91,21 @@ template <>
 struct Components<Vector4f> {
     static constexpr int n = 4;
 };
+template <>
+struct Components<Color> {
+    static constexpr int n = 4;
+};
+template <>
+struct Components<Rect> {
+    static constexpr int n = 4;
+};
 template <class T>
 float& at(T& v, int i) {
-    return (&v.x)[i];
+    return reinterpret_cast<float*>(&v)[i];
 }
 template <class T>
 float at(const T& v, int i) {
-    return (&v.x)[i];
+    return reinterpret_cast<const float*>(&v)[i];
 }
 
 template <class T, class F>
@@ -162,19 +172,10 @@ int eq(lua_State* L) {
 }
 // "Vector3f(1.00000, -2.50000, 0.00000)"; anything else prints as true.
 template <class T>
+int tostringWith(lua_State* L, const char* name, const char* format);
+template <class T>
 int tostring(lua_State* L, const char* name) {
-    const T* a = lua_to_primitive<T>(L, 1);
-    if (!a) return pushBool(L, true);
-    std::string text(name);
-    text += '(';
-    char buf[64];
-    for (int i = 0; i < Components<T>::n; ++i) {
-        std::snprintf(buf, sizeof buf, i ? ", %.5f" : "%.5f", static_cast<double>(at(*a, i)));
-        text += buf;
-    }
-    text += ')';
-    lua_pushlstring(L, text.data(), text.size());
-    return 1;
+    return tostringWith<T>(L, name, "%.5f");
 }
 
 template <class T>
@@ -199,6 +200,24 @@ int copy(lua_State* L) {
     if (!a) return 0;
     return pushValue(L, *a);
 }
+// "Name(%.5f, ...)" with `format` for each component; anything else prints as true.
+template <class T>
+int tostringWith(lua_State* L, const char* name, const char* format) {
+    const T* a = lua_to_primitive<T>(L, 1);
+    if (!a) return pushBool(L, true);
+    std::string text(name);
+    text += '(';
+    char buf[96];
+    for (int i = 0; i < Components<T>::n; ++i) {
+        if (i) text += ", ";
+        std::snprintf(buf, sizeof buf, format, static_cast<double>(at(*a, i)));
+        text += buf;
+    }
+    text += ')';
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
 // Writes straight into the value's storage (a proxy's property storage
 // without its setter); missing components read as 0.
 template <class T>
@@ -371,5 +390,9 @@ void registerVectorCommon() {
 void registerLuaVector2();
 void registerLuaVector3();
 void registerLuaVector4();
+void registerLuaColor();
+void registerLuaRect();
+void registerLuaRay();
+void registerLuaAABB();
 
 }  // namespace LustrinEngine
