@@ -1,7 +1,9 @@
-// The small value script classes "Color", "Rect", "Ray" and "AABB" on a real
-// interpreter: constructors, fields, equality and text forms.
+// The small value script classes "Color", "Rect", "Ray", "AABB", "Guid" and
+// "DynamicBitset" on a real interpreter: constructors, fields, equality, text
+// forms and the bit-set methods.
 #include <gtest/gtest.h>
 
+#include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/tests/ScriptHostFixture.h"
 
 namespace calv_testing {
@@ -80,6 +82,79 @@ TEST_F(ScriptSmallValueTest, EqualityComparesEveryComponent) {
         {"return Quor.Ray() == Quor.Ray(Quor.Vector3f(), Quor.Vector3f(0, 0, -0.0))", "true"},
         {"return Quor.Color() == 0", "false"},
     });
+}
+
+TEST_F(ScriptSmallValueTest, GuidsTakeTwoDecimalPartsThatFit64Bits) {
+    expectAll({
+        {"return tostring(Quor.Guid('12', '34'))", "Guid(12, 34)"},
+        {"return tostring(Quor.Guid.new(12, 0))", "Guid(12, 0)"},
+        {"return tostring(Quor.Guid('-1', '0'))", "Guid(18446744073709551615, 0)"},
+        {"return tostring(Quor.Guid('18446744073709551615', '-18446744073709551615'))",
+         "Guid(18446744073709551615, 1)"},
+        {"return Quor.Guid('18446744073709551616', '0')", "nil"},
+        {"return Quor.Guid('12')", "nil"},
+        {"return Quor.Guid()", "nil"},
+        {"return Quor.Guid('1a', '0')", "nil"},
+        {"return Quor.Guid('-', '0')", "nil"},
+        {"return Quor.Guid('', '0')", "nil"},
+        {"return Quor.Guid(1.5, 0)", "nil"},
+        {"return Quor.Guid('0', '0'):isEmpty()", "true"},
+        {"return Quor.Guid('0', '1'):isEmpty()", "false"},
+        {"return Quor.Guid('5', '6') == Quor.Guid(5, 6)", "true"},
+        {"return Quor.Guid('5', '6') == Quor.Guid(6, 5)", "false"},
+        {"return tostring(Quor.Guid)", "true"},
+    });
+}
+
+TEST_F(ScriptSmallValueTest, BitsetsBuildFromNumbersAndTexts) {
+    expectAll({
+        {"return tostring(Quor.DynamicBitset('1011'))", "numbits:4; numblock:1; hexadecimal:0xB "},
+        {"return tostring(Quor.DynamicBitset(40, '0xFFFFFFFFFF'))", "numbits:40; numblock:2; hexadecimal:0xFF FFFFFFFF "},
+        {"return tostring(Quor.DynamicBitset(8, '0x1FF'))", "numbits:8; numblock:1; hexadecimal:0xFF "},
+        {"return tostring(Quor.DynamicBitset(8, '010'))", "numbits:8; numblock:1; hexadecimal:0x8 "},
+        {"return tostring(Quor.DynamicBitset(8, 'abc'))", "numbits:8; numblock:1; hexadecimal:0x0 "},
+        {"return tostring(Quor.DynamicBitset(70, '-1'))", "numbits:70; numblock:3; hexadecimal:0x0 FFFFFFFF FFFFFFFF "},
+        {"return tostring(Quor.DynamicBitset())", "numbits:0; numblock:0; hexadecimal:0x"},
+        {"return Quor.DynamicBitset(-1, '1')", "nil"},
+        {"return Quor.DynamicBitset(1, 2, 3)", "nil"},
+        {"return Quor.DynamicBitset('101') == Quor.DynamicBitset(3, '5')", "true"},
+        {"return Quor.DynamicBitset('101') == Quor.DynamicBitset(4, '5')", "false"},
+        {"return Quor.DynamicBitset('101') == Quor.Guid(1, 2)", "false"},
+        {"return tostring(Quor.DynamicBitset)", "true"},
+    });
+    EngineLogCapture log;
+    EXPECT_EQ(run("return tostring(Quor.DynamicBitset('10x1'))"), "numbits:4; numblock:1; hexadecimal:0x1 ");
+    EXPECT_EQ(log.count("Invald Char x for Input!"), 1);
+}
+
+TEST_F(ScriptSmallValueTest, BitPositionsOutsideTheSetAreLoggedAndChangeNothing) {
+    run("b = Quor.DynamicBitset('0101')");
+    expectAll({
+        {"return b:test(0)", "true"},
+        {"return b:test(1)", "false"},
+        {"return b:any()", "true"},
+        {"return Quor.DynamicBitset(4, '0'):none()", "true"},
+        {"return Quor.DynamicBitset():none()", "true"},
+        {"local c = b:set(1, 0) return tostring(c) .. tostring(rawequal(c, b))",
+         "numbits:4; numblock:1; hexadecimal:0x7 false"},
+        {"return tostring(b:reset(0))", "numbits:4; numblock:1; hexadecimal:0x6 "},
+        {"return tostring(b:set(3, false))", "numbits:4; numblock:1; hexadecimal:0x6 "},
+        {"return Quor.DynamicBitset.test(Quor.Guid(1, 2), 0)", "nil"},
+    });
+    EngineLogCapture log;
+    expectAll({
+        {"return tostring(b:set(-1, true))", "numbits:4; numblock:1; hexadecimal:0x6 "},
+        {"return tostring(b:set(99, true))", "numbits:4; numblock:1; hexadecimal:0x6 "},
+        {"return tostring(b:set(4294967297, true))", "numbits:4; numblock:1; hexadecimal:0x6 "},
+        {"return tostring(b:reset(-1))", "numbits:4; numblock:1; hexadecimal:0x6 "},
+        {"return tostring(b:reset(99))", "numbits:4; numblock:1; hexadecimal:0x6 "},
+        {"return b:test(-1)", "false"},
+        {"return b:test(99)", "false"},
+    });
+    EXPECT_EQ(log.count("Input pos is Larger than current total bit num!  -1, 1"), 2);
+    EXPECT_EQ(log.count("Input pos is Larger than current total bit num!  99, 1"), 1);
+    // Counted as a part of each line: three sets and two resets.
+    EXPECT_EQ(log.count("Input pos is Larger than current total bit num!"), 5);
 }
 
 }  // namespace

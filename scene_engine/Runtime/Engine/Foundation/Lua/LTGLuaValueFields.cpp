@@ -55,6 +55,8 @@ void registerLuaValueFields() {
         registerLuaRect();
         registerLuaRay();
         registerLuaAABB();
+        registerLuaGuid();
+        registerLuaDynamicBitset();
         addField<Quaternionf, &Quaternionf::x>("x");
         addField<Quaternionf, &Quaternionf::y>("y");
         addField<Quaternionf, &Quaternionf::z>("z");

@@ -394,5 +394,7 @@ void registerLuaColor();
 void registerLuaRect();
 void registerLuaRay();
 void registerLuaAABB();
+void registerLuaGuid();
+void registerLuaDynamicBitset();
 
 }  // namespace LustrinEngine
