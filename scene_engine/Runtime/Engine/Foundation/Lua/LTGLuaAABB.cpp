@@ -1,5 +1,7 @@
 // The script class "AABB": constructors (min and max vectors, kept unordered,
 // or none for the empty box), the six number fields, equality and text form.
+#include <lua.hpp>
+
 #include "foundation/Math/Vector3f.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaValueMath.h"

@@ -1,6 +1,8 @@
 // The script class "Color": constructors (four components, three with alpha
 // 1, or none), fields, equality, text form and "copy".  Field writes on a
 // proxy go to the property storage directly.
+#include <lua.hpp>
+
 #include "foundation/Math/Color.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaValueMath.h"
 

@@ -2,6 +2,8 @@
 // (base from its prefix), from a text of "0"/"1" characters, or empty;
 // equality, text form and test/any/none/set/reset.  Positions outside
 // 0 .. size-1, negative ones included, are logged and change nothing.
+#include <lua.hpp>
+
 #include <climits>
 #include <cstdlib>
 #include <string>

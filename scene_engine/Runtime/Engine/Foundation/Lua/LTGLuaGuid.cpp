@@ -2,6 +2,8 @@
 // their script text), equality, text form and "isEmpty".  A part that is not
 // an optional "-" and digits, or whose value does not fit 64 bits, makes the
 // constructor return no result; "-" negates modulo 2^64.
+#include <lua.hpp>
+
 #include <cinttypes>
 #include <string>
 

@@ -2,6 +2,8 @@
 // none), the vector fields "origin" and "direction", equality and text form.
 // The constructor keeps the direction as given; assigning "direction"
 // normalises it (a zero vector stays zero).
+#include <lua.hpp>
+
 #include "foundation/Math/Vector3f.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Ray.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaValueMath.h"

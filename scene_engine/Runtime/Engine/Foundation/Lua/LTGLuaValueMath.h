@@ -9,8 +9,6 @@
 // read with the host's number conversion (anything else reads as 0); no
 // function raises a script error.
 
-#include <lua.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,6 +25,12 @@
 namespace LustrinEngine {
 namespace luamath {
 
+// Thin interpreter calls, so that this header stays free of the interpreter's.
+int argumentCount(lua_State* L);
+int pushSelf(lua_State* L);
+void pushFunction(lua_State* L, LuaFunction f);
+bool isNumber(lua_State* L, int idx);
+
 // The entry a dispatch table holds: pushes the C function F, which runs
 // behind the exception guard.
 template <LuaFunction F>
@@ -35,7 +39,7 @@ int guarded(lua_State* L) {
 }
 template <LuaFunction F>
 int pusher(lua_State* L) {
-    lua_pushcfunction(L, guarded<F>);
+    pushFunction(L, guarded<F>);
     return 1;
 }
 
@@ -58,20 +62,16 @@ void metamethod(const char* name) {
 
 inline float number(lua_State* L, int idx) { return lua_to<float>(L, idx); }
 inline int pushNumber(lua_State* L, float v) {
-    lua_pushnumber(L, static_cast<lua_Number>(v));
+    lua_push(L, static_cast<double>(v));
     return 1;
 }
 inline int pushBool(lua_State* L, bool v) {
-    lua_pushboolean(L, v ? 1 : 0);
+    lua_push(L, v);
     return 1;
 }
 template <class T>
 int pushValue(lua_State* L, const T& v) {
     lua_push(L, v);
-    return 1;
-}
-inline int pushSelf(lua_State* L) {
-    lua_pushvalue(L, 1);
     return 1;
 }
 
@@ -118,7 +118,7 @@ T map(const T& a, F f) {
 // new(x, y ...) with exactly all components, or new() for zero.
 template <class T>
 int construct(lua_State* L, int first) {
-    const int count = lua_gettop(L) - first + 1;
+    const int count = argumentCount(L) - first + 1;
     if (count == 0) return pushValue(L, T());
     if (count != Components<T>::n) return 0;
     T v;
@@ -214,7 +214,7 @@ int tostringWith(lua_State* L, const char* name, const char* format) {
         text += buf;
     }
     text += ')';
-    lua_pushlstring(L, text.data(), text.size());
+    lua_push(L, text);
     return 1;
 }
 
@@ -272,7 +272,7 @@ int normalize(lua_State* L) {
 // self / |self| above epsilon, else the fallback (zero when not given).
 template <class T>
 int normalizeSafe(lua_State* L) {
-    const int top = lua_gettop(L);
+    const int top = argumentCount(L);
     const T* a = lua_to_primitive<T>(L, 1);
     if (!a || (top != 1 && top != 2)) return 0;
     T fallback;
@@ -303,7 +303,7 @@ int maxOf(lua_State* L) {
 // |b − self|² < e² (strict), e defaulting to epsilon.
 template <class T>
 int compareApproximately(lua_State* L) {
-    const int top = lua_gettop(L);
+    const int top = argumentCount(L);
     const T* a = lua_to_primitive<T>(L, 1);
     const T* b = lua_to_primitive<T>(L, 2);
     if (!a || !b || (top != 2 && top != 3)) return 0;
@@ -313,7 +313,7 @@ int compareApproximately(lua_State* L) {
 }
 template <class T>
 int isNormalized(lua_State* L) {
-    const int top = lua_gettop(L);
+    const int top = argumentCount(L);
     const T* a = lua_to_primitive<T>(L, 1);
     if (!a || (top != 1 && top != 2)) return 0;
     const float e = top == 2 ? number(L, 2) : kEpsilon;

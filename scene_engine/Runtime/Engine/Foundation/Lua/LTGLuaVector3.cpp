@@ -2,6 +2,8 @@
 // method table of 55 entries.  Component assignment, Set and Scale on a
 // proxy go through the owner's property setter (the owner notices); every
 // other function that changes an argument writes its storage directly.
+#include <lua.hpp>
+
 #include <cstdint>
 #include <cstring>
 

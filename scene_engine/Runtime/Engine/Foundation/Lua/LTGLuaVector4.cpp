@@ -1,6 +1,8 @@
 // The script class "Vector4f": constructors, fields, metamethods and its
 // method table of 7 entries.  Writes on a proxy go to the property storage
 // directly.
+#include <lua.hpp>
+
 #include "foundation/Math/Vector4f.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaValueMath.h"
 
@@ -18,7 +20,7 @@ int toString(lua_State* L) { return tostring<Vector4f>(L, "Vector4f"); }
 int mul(lua_State* L) {
     const Vector4f* a = lua_to_primitive<Vector4f>(L, 1);
     if (!a) return 0;
-    if (lua_type(L, 2) == LUA_TNUMBER) return pushValue(L, *a * number(L, 2));
+    if (isNumber(L, 2)) return pushValue(L, *a * number(L, 2));
     const Vector4f* b = lua_to_primitive<Vector4f>(L, 2);
     if (!b) return 0;
     return pushValue(L, *a * *b);
