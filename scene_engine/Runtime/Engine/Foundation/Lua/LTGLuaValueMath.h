@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/Math/Color.h"
+#include "foundation/Math/Quaternionf.h"
 #include "foundation/Math/Rect.h"
 #include "foundation/Math/Vector2f.h"
 #include "foundation/Math/Vector3f.h"
@@ -89,6 +90,10 @@ struct Components<Vector3f> {
 };
 template <>
 struct Components<Vector4f> {
+    static constexpr int n = 4;
+};
+template <>
+struct Components<Quaternionf> {
     static constexpr int n = 4;
 };
 template <>
@@ -390,6 +395,7 @@ void registerVectorCommon() {
 void registerLuaVector2();
 void registerLuaVector3();
 void registerLuaVector4();
+void registerLuaQuaternion();
 void registerLuaColor();
 void registerLuaRect();
 void registerLuaRay();

@@ -1,0 +1,155 @@
+// The rotation script class "Quaternionf" on a real interpreter:
+// constructors, fields, operators, its method table and the guarded
+// degenerate cases, against the foundation rotation functions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "foundation/Math/Quaternionf.h"
+#include "foundation/Math/Rotation.h"
+#include "foundation/Math/Vector3f.h"
+#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaPrimitive.h"
+#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaType.h"
+#include "scene_engine/tests/ScriptHostFixture.h"
+
+namespace calv_testing {
+namespace {
+
+struct Case {
+    const char* code;
+    const char* expected;
+};
+
+class ScriptRotationTest : public ScriptHostTest {
+protected:
+    void expectAll(const std::vector<Case>& cases) {
+        for (const Case& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
+    }
+    template <class T>
+    bool result(const std::string& code, T* out) {
+        const int top = lua_gettop(L);
+        bool ok = luaL_loadstring(L, code.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0;
+        const T* v = ok ? lua_to_primitive<T>(L, -1) : nullptr;
+        if (v) *out = *v;
+        lua_settop(L, top);
+        return v != nullptr;
+    }
+    template <class T>
+    void setGlobal(const char* name, const T& v) {
+        lua_push(L, v);
+        lua_setglobal(L, name);
+    }
+};
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+TEST_F(ScriptRotationTest, QuaternionConstructorsFieldsAndOperators) {
+    EXPECT_EQ(LuaPrimitive<Quaternionf>::s_methods.size(), 19u);
+    expectAll({
+        {"return tostring(Quor.Quaternionf())", "Quaternionf(0.00000, 0.00000, 0.00000, 1.00000)"},
+        {"return tostring(Quor.Quaternionf.new(1, 2, 3, 4))", "Quaternionf(1.00000, 2.00000, 3.00000, 4.00000)"},
+        {"return Quor.Quaternionf(1, 2, 3)", "nil"},
+        {"return tostring(Quor.Quaternionf.identity())", "Quaternionf(0.00000, 0.00000, 0.00000, 1.00000)"},
+        {"return Quor.Quaternionf():identity()", "nil"},
+        {"local q = Quor.Quaternionf() q.w = 2 q.x = 3 return q.x + q.w", "5"},
+        {"return tostring(Quor.Quaternionf(1, 2, 3, 4) + Quor.Quaternionf(1, 1, 1, 1))",
+         "Quaternionf(2.00000, 3.00000, 4.00000, 5.00000)"},
+        {"return tostring(Quor.Quaternionf(1, 2, 3, 4) - Quor.Quaternionf(1, 1, 1, 1))",
+         "Quaternionf(0.00000, 1.00000, 2.00000, 3.00000)"},
+        {"return tostring(-Quor.Quaternionf(1, 2, 3, 4))", "Quaternionf(-1.00000, -2.00000, -3.00000, -4.00000)"},
+        // i * j = k
+        {"return tostring(Quor.Quaternionf(1, 0, 0, 0) * Quor.Quaternionf(0, 1, 0, 0))",
+         "Quaternionf(0.00000, 0.00000, 1.00000, 0.00000)"},
+        {"return Quor.Quaternionf() * 2", "nil"},
+        {"return Quor.Quaternionf() * Quor.Vector4f(0, 0, 0, 1)", "nil"},
+        {"return Quor.Quaternionf(0, 0, 0, 1) == Quor.Quaternionf(0, 0, 0, 1)", "true"},
+        {"return Quor.Quaternionf(0, 0, 0, 1) == Quor.Quaternionf(0, 0, 1e-7, 1)", "false"},
+        {"return Quor.Quaternionf(0, 0, 0, 1) == Quor.Quaternionf(-0.0, 0, 0, 1)", "true"},
+        {"local q = Quor.Quaternionf(1, 2, 3, 4) q:set(5) return tostring(q)", "Quaternionf(5.00000, 0.00000, 0.00000, 0.00000)"},
+        {"local q = Quor.Quaternionf(1, 2, 3, 4) q:inverse() return tostring(q)",
+         "Quaternionf(-1.00000, -2.00000, -3.00000, 4.00000)"},
+        {"local q = Quor.Quaternionf(1, 2, 3, 4) q:inverse(1) return tostring(q)",
+         "Quaternionf(1.00000, 2.00000, 3.00000, 4.00000)"},
+        {"local q = Quor.Quaternionf(1, 2, 3, 4) local c = q:copy() c.x = 9 return q.x", "1"},
+        {"return tostring(Quor.Quaternionf.AxisAngleToQuaternion(Quor.Vector3f(), 0))",
+         "Quaternionf(0.00000, 0.00000, 0.00000, 1.00000)"},
+    });
+}
+
+TEST_F(ScriptRotationTest, QuaternionEdgeCases) {
+    Vector3f v;
+    ASSERT_TRUE(result("local q = Quor.Quaternionf.EulerToQuaternion(Quor.Vector3f(0, math.pi / 2, 0)) "
+                       "return Quor.Quaternionf.RotateVectorByQuat(q, Quor.Vector3f(0, 0, 1))",
+                       &v));
+    EXPECT_NEAR(v.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(v.z, 0.0f, 1e-6f);
+    ASSERT_TRUE(result("return Quor.Quaternionf.quaternionToEuler(Quor.Quaternionf())", &v));
+    EXPECT_EQ(v, Vector3f(0, 0, 0));
+    ASSERT_TRUE(result("return Quor.Quaternionf.quaternionToEuler(Quor.Quaternionf.eulerToQuaternion("
+                       "Quor.Vector3f(-0.1, 0, 0)))",
+                       &v));
+    EXPECT_NEAR(v.x, 2.0f * static_cast<float>(M_PI) - 0.1f, 1e-5f);
+    Quaternionf q;
+    ASSERT_TRUE(result("return Quor.Quaternionf.FromToQuaternionSafe(Quor.Vector3f(), Quor.Vector3f(1, 0, 0))", &q));
+    EXPECT_EQ(q, Quaternionf::identity());
+    ASSERT_TRUE(result("return Quor.Quaternionf.FromToQuaternionSafe(Quor.Vector3f(1, 0, 0), Quor.Vector3f(-1, 0, 0))",
+                       &q));
+    EXPECT_NEAR(std::fabs(q.w), 0.0f, 1e-6f);  // a half-turn
+    ASSERT_TRUE(result("return Quor.Quaternionf.LookRotationToQuaternion(Quor.Vector3f(0, 1, 0), Quor.Vector3f(0, 2, 0))",
+                       &q));
+    EXPECT_EQ(q, Quaternionf::identity());
+    const Quaternionf a = Normalize(Quaternionf(0.1f, 0.2f, 0.3f, 0.9f));
+    setGlobal("a", a);
+    ASSERT_TRUE(result("return Quor.Quaternionf.Slerp(a, -a, 0.5)", &q));
+    EXPECT_NEAR(q.x, a.x, 1e-6f);
+    EXPECT_NEAR(q.w, a.w, 1e-6f);
+    expectAll({
+        {"return Quor.Quaternionf.Slerp(a, a)", "nil"},
+        {"return Quor.Quaternionf.FromToQuaternionSafe(Quor.Vector3f())", "nil"},
+        {"return Quor.Quaternionf.RotateVectorByQuat(a, Quor.Vector2f())", "nil"},
+        {"return Quor.Quaternionf.EulerToQuaternion(a)", "nil"},
+        {"return Quor.Quaternionf.AxisAngleToQuaternion(Quor.Vector3f(1, 0, 0))", "nil"},
+    });
+}
+
+TEST_F(ScriptRotationTest, QuaternionFunctionsMatchTheFoundationBitForBit) {
+    std::mt19937 rng(1780);
+    std::uniform_real_distribution<float> d(-3.0f, 3.0f);
+    for (int i = 0; i < 200; ++i) {
+        const Quaternionf a = Normalize(Quaternionf(d(rng), d(rng), d(rng), d(rng)));
+        const Quaternionf b = Normalize(Quaternionf(d(rng), d(rng), d(rng), d(rng)));
+        const Vector3f e(d(rng), d(rng), d(rng)), f(d(rng), d(rng), d(rng));
+        const float t = d(rng) / 3.0f;
+        setGlobal("a", a);
+        setGlobal("b", b);
+        setGlobal("e", e);
+        setGlobal("f", f);
+        lua_pushnumber(L, t);
+        lua_setglobal(L, "t");
+        Quaternionf q;
+        Vector3f v;
+        ASSERT_TRUE(result("return a * b", &q));
+        EXPECT_TRUE(sameBits(q, (a * b)));
+        ASSERT_TRUE(result("return Quor.Quaternionf.Slerp(a, b, t)", &q));
+        EXPECT_TRUE(sameBits(q, Slerp(a, b, t))) << i;
+        ASSERT_TRUE(result("return Quor.Quaternionf.EulerToQuaternion(e)", &q));
+        EXPECT_TRUE(sameBits(q, EulerToQuaternion(e))) << i;
+        ASSERT_TRUE(result("return Quor.Quaternionf.FromToQuaternionSafe(e, f)", &q));
+        EXPECT_TRUE(sameBits(q, FromToQuaternionSafe(e, f))) << i;
+        ASSERT_TRUE(result("return Quor.Quaternionf.AxisAngleToQuaternion(e, t)", &q));
+        EXPECT_TRUE(sameBits(q, AxisAngleToQuaternion(e, t))) << i;
+        ASSERT_TRUE(result("return Quor.Quaternionf.QuaternionToEuler(a)", &v));
+        EXPECT_TRUE(sameBits(v, QuaternionToEuler(a))) << i;
+        ASSERT_TRUE(result("return Quor.Quaternionf.RotateVectorByQuat(a, e)", &v));
+        EXPECT_TRUE(sameBits(v, RotateVectorByQuat(a, e))) << i;
+    }
+}
+
+}  // namespace
+}  // namespace calv_testing
