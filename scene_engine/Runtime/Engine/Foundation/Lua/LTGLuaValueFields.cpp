@@ -14,6 +14,7 @@ void registerLuaValueFields() {
         registerLuaVector3();
         registerLuaVector4();
         registerLuaQuaternion();
+        registerLuaMatrix3x3();
         registerLuaColor();
         registerLuaRect();
         registerLuaRay();

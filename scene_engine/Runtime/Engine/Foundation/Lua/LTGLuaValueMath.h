@@ -396,6 +396,7 @@ void registerLuaVector2();
 void registerLuaVector3();
 void registerLuaVector4();
 void registerLuaQuaternion();
+void registerLuaMatrix3x3();
 void registerLuaColor();
 void registerLuaRect();
 void registerLuaRay();
