@@ -4,50 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 
 #include "foundation/Math/Matrix3x3f.h"
 #include "foundation/Math/Quaternionf.h"
 #include "foundation/Math/Rotation.h"
 #include "foundation/Math/Vector3f.h"
-#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaPrimitive.h"
-#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaType.h"
-#include "scene_engine/tests/ScriptHostFixture.h"
+#include "scene_engine/tests/ScriptValueFixture.h"
 
 namespace calv_testing {
 namespace {
 
-struct Case {
-    const char* code;
-    const char* expected;
-};
-
-class ScriptRotationTest : public ScriptHostTest {
-protected:
-    void expectAll(const std::vector<Case>& cases) {
-        for (const Case& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
-    }
-    template <class T>
-    bool result(const std::string& code, T* out) {
-        const int top = lua_gettop(L);
-        bool ok = luaL_loadstring(L, code.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0;
-        const T* v = ok ? lua_to_primitive<T>(L, -1) : nullptr;
-        if (v) *out = *v;
-        lua_settop(L, top);
-        return v != nullptr;
-    }
-    template <class T>
-    void setGlobal(const char* name, const T& v) {
-        lua_push(L, v);
-        lua_setglobal(L, name);
-    }
-};
-
-template <class T>
-bool sameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+using ScriptRotationTest = ScriptValueTest;
 
 TEST_F(ScriptRotationTest, QuaternionConstructorsFieldsAndOperators) {
     EXPECT_EQ(LuaPrimitive<Quaternionf>::s_methods.size(), 19u);

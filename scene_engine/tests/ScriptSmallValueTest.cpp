@@ -4,22 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "foundation/tests/EngineLogCapture.h"
-#include "scene_engine/tests/ScriptHostFixture.h"
+#include "scene_engine/tests/ScriptValueFixture.h"
 
 namespace calv_testing {
 namespace {
 
-struct Case {
-    const char* code;
-    const char* expected;
-};
-
-class ScriptSmallValueTest : public ScriptHostTest {
-protected:
-    void expectAll(const std::vector<Case>& cases) {
-        for (const Case& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
-    }
-};
+using ScriptSmallValueTest = ScriptValueTest;
 
 const char* const kFloatMax = "340282346638528859811704183484516925440.00000";
 

@@ -5,66 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 
 #include "foundation/Math/Vector2f.h"
 #include "foundation/Math/Vector3f.h"
 #include "foundation/Math/Vector4f.h"
 #include "foundation/tests/EngineLogCapture.h"
-#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaPrimitive.h"
-#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaType.h"
-#include "scene_engine/tests/ScriptHostFixture.h"
+#include "scene_engine/tests/ScriptValueFixture.h"
 
 namespace calv_testing {
 namespace {
 
-struct Case {
-    const char* code;
-    const char* expected;
-};
-
-class ScriptVectorTest : public ScriptHostTest {
-protected:
-    void expectAll(const std::vector<Case>& cases) {
-        for (const Case& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
-    }
-    // Runs `code` and returns its first result as a vector of T (nullopt-like
-    // flag when it is not one).
-    template <class T>
-    bool result(const std::string& code, T* out) {
-        const int top = lua_gettop(L);
-        bool ok = luaL_loadstring(L, code.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0;
-        const T* v = ok ? lua_to_primitive<T>(L, -1) : nullptr;
-        if (v) *out = *v;
-        lua_settop(L, top);
-        return v != nullptr;
-    }
-    double number(const std::string& code) {
-        const int top = lua_gettop(L);
-        double v = std::nan("");
-        if (luaL_loadstring(L, code.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0 && lua_isnumber(L, -1))
-            v = lua_tonumber(L, -1);
-        lua_settop(L, top);
-        return v;
-    }
-    template <class T>
-    void setGlobal(const char* name, const T& v) {
-        lua_push(L, v);
-        lua_setglobal(L, name);
-    }
-    ScriptProbe* makeProbe(const char* global) {
-        auto* probe = create<ScriptProbe>();
-        lua_push(L, static_cast<Object*>(probe));
-        lua_setglobal(L, global);
-        return probe;
-    }
-};
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBits(const Vector3f& a, const Vector3f& b) {
-    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
-}
+using ScriptVectorTest = ScriptValueTest;
 
 TEST_F(ScriptVectorTest, ConstructorsTakeExactlyTheListedArgumentCounts) {
     expectAll({
