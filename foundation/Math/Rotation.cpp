@@ -175,4 +175,10 @@ Quaternionf FromToQuaternionSafe(const Vector3f& from, const Vector3f& to) {
     return FromToQuaternion(from / lf, to / lt);
 }
 
+Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v) {
+    Matrix3x3f m;
+    QuaternionToMatrix(q, m);
+    return m.MultiplyVector3(v);
+}
+
 }  // namespace LustrinEngine

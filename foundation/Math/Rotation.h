@@ -25,5 +25,8 @@ bool LookRotationToMatrix(const Vector3f& forward, const Vector3f& up, Matrix3x3
 bool LookRotationToQuaternion(const Vector3f& forward, const Vector3f& up, Quaternionf* out);
 Quaternionf FromToQuaternion(const Vector3f& from, const Vector3f& to);
 Quaternionf FromToQuaternionSafe(const Vector3f& from, const Vector3f& to);
+// v multiplied by the rotation matrix of q, q taken as it is (not
+// normalised), so a quaternion of length k scales as well as turns.
+Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
 
 }  // namespace LustrinEngine

@@ -258,7 +258,7 @@ TEST_F(ScriptBindingTest, ValueClassesCollectAndRejectUnknownFields) {
     EXPECT_EQ(log.count("error:'nothing' is not a property."), 1);
     EXPECT_EQ(run("return getmetatable(Quor.Color())._class"), "9");
     EXPECT_EQ(run("return getmetatable(Quor.Map())._class"), "12");
-    EXPECT_EQ(run("return Quor.Vector3f(1, 2, 3)"), "nil");  // forms the type does not take
+    EXPECT_EQ(run("return Quor.Vector3f(1, 2)"), "nil");  // forms the type does not take
 }
 
 TEST_F(ScriptBindingTest, LoggingWritesTheMessageAsItStands) {

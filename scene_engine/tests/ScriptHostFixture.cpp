@@ -20,6 +20,8 @@ public:
         Property::bind("child", &ScriptProbe::getChild, &ScriptProbe::setChild, 7);
         Property::bind("owner", &ScriptProbe::getOwner, &ScriptProbe::setOwner, 16 | 1);
         Property::bind("positionProxy", &ScriptProbe::getPositionProxy, nullptr, 0);
+        Property::bind("size", &ScriptProbe::getSize, &ScriptProbe::setSize, 7);
+        Property::bind("sizeProxy", &ScriptProbe::getSizeProxy, nullptr, 0);
         Method::bind(Method::sig("combine", "a", "b", "c"), &ScriptProbe::combine, Variant(7));
         Method::bind(Method::sig("setVisible", "on"), &ScriptProbe::setVisible);
     }
@@ -27,7 +29,10 @@ public:
 };
 LTG_IMPLEMENT_RTTI(ScriptProbe, ScriptProbeRTTI, "ScriptProbe")
 
-ScriptProbe::ScriptProbe() { m_positionProxy = new ProxyVector3f(this, "position", &m_position); }
+ScriptProbe::ScriptProbe() {
+    m_positionProxy = new ProxyVector3f(this, "position", &m_position);
+    m_sizeProxy = new ProxyVector2f(this, "size", &m_size);
+}
 
 class FakeComputePipelineRTTI : public RTTIType<FakeComputePipeline, Object, FakeComputePipelineRTTI> {
 public:

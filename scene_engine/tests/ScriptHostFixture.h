@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/Lua/LuaBudget.h"
+#include "foundation/Math/Vector2f.h"
 #include "foundation/Math/Vector3f.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ProxyPrimitive.h"
@@ -42,6 +43,12 @@ public:
     ScriptProbe* getOwner() const { return m_owner; }
     void setOwner(ScriptProbe* v) { m_owner = v; }
     ProxyVector3f* getPositionProxy() const { return m_positionProxy.get(); }
+    const Vector2f& getSize() const { return m_size; }
+    void setSize(const Vector2f& v) {
+        m_size = v;
+        ++m_sizeSets;
+    }
+    ProxyVector2f* getSizeProxy() const { return m_sizeProxy.get(); }
     // a + 10 b + 100 c; c defaults to 7.
     int combine(int a, int b, int c) { return a + 10 * b + 100 * c; }
     void setVisible(bool on) { m_visible = on; }
@@ -58,6 +65,9 @@ public:
     ScriptProbe* m_owner = nullptr;
     bool m_visible = true;
     SharePtr<ProxyVector3f> m_positionProxy;
+    Vector2f m_size;
+    int m_sizeSets = 0;
+    SharePtr<ProxyVector2f> m_sizeProxy;
 
 protected:
     ~ScriptProbe() override = default;

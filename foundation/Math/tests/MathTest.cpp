@@ -318,6 +318,27 @@ TEST(MathRotationTest, RandomEulerAndQuaternionRoundTripsAwayFromPoles) {
     }
 }
 
+TEST(MathRotationTest, RotateVectorByQuatUsesTheUnnormalisedMatrix) {
+    const Quaternionf quarterY = AxisAngleToQuaternion(Vector3f::yAxis, static_cast<float>(M_PI) / 2.0f);
+    const Vector3f turned = RotateVectorByQuat(quarterY, Vector3f::zAxis);
+    EXPECT_NEAR(turned.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(turned.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(turned.z, 0.0f, 1e-6f);
+    // Agrees with the quaternion product on unit quaternions.
+    const Quaternionf q = Normalize(Quaternionf(0.3f, -0.2f, 0.5f, 0.7f));
+    const Vector3f v(1.0f, 2.0f, 3.0f);
+    const Vector3f a = RotateVectorByQuat(q, v), b = q * v;
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+    // (1, 0, 0, 0) is the half-turn diag(1, -1, -1); (2, 0, 0, 0) is not
+    // normalised and its matrix diag(1, -7, -7) stretches as well.
+    const Vector3f flipped = RotateVectorByQuat(Quaternionf(1, 0, 0, 0), v);
+    EXPECT_EQ(flipped, Vector3f(1, -2, -3));
+    const Vector3f doubled = RotateVectorByQuat(Quaternionf(2, 0, 0, 0), v);
+    EXPECT_EQ(doubled, Vector3f(1, -14, -21));
+}
+
 TEST(MathRotationTest, FromToAndLookRotation) {
     RandomMath rnd;
     for (int i = 0; i < 200; ++i) {

@@ -1,78 +1,26 @@
-// The component fields of the vector, quaternion, colour and rectangle
-// script classes (v.x, c.r, r.width ...), read and written on value objects
-// and on proxies of value-typed properties alike.
-#include <lua.hpp>
-
+// Registration of the value classes' dispatch tables, each filled by its own
+// binding file; run once, before the first interpreter binds the classes.
 #include <mutex>
 
-#include "foundation/Math/Color.h"
-#include "foundation/Math/Quaternionf.h"
-#include "foundation/Math/Rect.h"
-#include "foundation/Math/Vector2f.h"
-#include "foundation/Math/Vector3f.h"
-#include "foundation/Math/Vector4f.h"
 #include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaInternal.h"
-#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaPrimitive.h"
+#include "scene_engine/Runtime/Engine/Foundation/Lua/LTGLuaValueMath.h"
 
 namespace LustrinEngine {
-
-namespace {
-
-template <class T, float T::*Field>
-int readField(lua_State* L) {
-    T* value = lua_to_primitive<T>(L, 1);
-    if (!value) return 0;
-    lua_pushnumber(L, (*value).*Field);
-    return 1;
-}
-
-// A proxy is written through its owner's setter (the owner notices); a value
-// object is changed in place.
-template <class T, float T::*Field>
-int writeField(lua_State* L) {
-    T* value = lua_to_primitive<T>(L, 1);
-    if (!value) return 0;
-    T changed = *value;
-    changed.*Field = lua_to<float>(L, 3);
-    if (lua_class_of(L, 1) == LUA_CLASS_OBJECT)
-        lua_write_back_primitive(L, 1, changed);
-    else
-        *value = changed;
-    return 0;
-}
-
-template <class T, float T::*Field>
-void addField(const char* name) {
-    LuaPrimitive<T>::s_getters[name] = readField<T, Field>;
-    LuaPrimitive<T>::s_setters[name] = writeField<T, Field>;
-}
-
-}  // namespace
 
 void registerLuaValueFields() {
     static std::once_flag once;
     std::call_once(once, [] {
-        addField<Vector2f, &Vector2f::x>("x");
-        addField<Vector2f, &Vector2f::y>("y");
-        addField<Vector3f, &Vector3f::x>("x");
-        addField<Vector3f, &Vector3f::y>("y");
-        addField<Vector3f, &Vector3f::z>("z");
-        addField<Vector4f, &Vector4f::x>("x");
-        addField<Vector4f, &Vector4f::y>("y");
-        addField<Vector4f, &Vector4f::z>("z");
-        addField<Vector4f, &Vector4f::w>("w");
-        addField<Quaternionf, &Quaternionf::x>("x");
-        addField<Quaternionf, &Quaternionf::y>("y");
-        addField<Quaternionf, &Quaternionf::z>("z");
-        addField<Quaternionf, &Quaternionf::w>("w");
-        addField<Color, &Color::r>("r");
-        addField<Color, &Color::g>("g");
-        addField<Color, &Color::b>("b");
-        addField<Color, &Color::a>("a");
-        addField<Rect, &Rect::x>("x");
-        addField<Rect, &Rect::y>("y");
-        addField<Rect, &Rect::width>("width");
-        addField<Rect, &Rect::height>("height");
+        registerLuaVector2();
+        registerLuaVector3();
+        registerLuaVector4();
+        registerLuaQuaternion();
+        registerLuaMatrix3x3();
+        registerLuaColor();
+        registerLuaRect();
+        registerLuaRay();
+        registerLuaAABB();
+        registerLuaGuid();
+        registerLuaDynamicBitset();
     });
 }
 
