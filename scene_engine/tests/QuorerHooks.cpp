@@ -8,6 +8,10 @@ namespace {
 
 std::mutex s_lock;
 std::vector<std::string> s_events;
+// The hooks in place before install(), put back by uninstall() so later suites
+// see the engine's defaults rather than no modules at all.
+QuorerModuleHooks s_saved[int(QuorerModule::Count)];
+bool s_installed = false;
 
 const char* const kModuleNames[] = {"AsyncLoader",   "Calibrate",         "Input",
                                     "AudioManager",  "BuiltinObject",     "GeometryProcessor",
@@ -69,11 +73,16 @@ void installAll(std::integer_sequence<int, K...>) {
 
 void RecordingModuleHooks::install() {
     clear();
+    if (!s_installed)
+        for (int k = 0; k < int(QuorerModule::Count); ++k) s_saved[k] = Quorer::getModuleHooks(QuorerModule(k));
+    s_installed = true;
     installAll(std::make_integer_sequence<int, int(QuorerModule::Count)>());
 }
 
 void RecordingModuleHooks::uninstall() {
-    for (int k = 0; k < int(QuorerModule::Count); ++k) Quorer::setModuleHooks(QuorerModule(k), QuorerModuleHooks());
+    if (s_installed)
+        for (int k = 0; k < int(QuorerModule::Count); ++k) Quorer::setModuleHooks(QuorerModule(k), s_saved[k]);
+    s_installed = false;
     clear();
 }
 

@@ -194,8 +194,10 @@ TEST_F(ScriptTest, VectorHelpersResizeTheDestination) {
 
 TEST_F(ScriptTest, InstanceHasScriptManagerWithAppInfo) {
     EXPECT_EQ(m_quorer->getScriptManager(), m_scripts);
-    // The modules made through hooks have none here; the algorithm manager is the engine's own.
-    EXPECT_EQ(m_scripts->singletons, (std::vector<std::string>{"AppInfo", "PrefabManager", "Algorithm"}));
+    // Of the modules made through hooks only the builtin object is installed by
+    // default; the algorithm manager is the engine's own.
+    EXPECT_EQ(m_scripts->singletons,
+              (std::vector<std::string>{"BuiltinObject", "AppInfo", "PrefabManager", "Algorithm"}));
 }
 
 // Script components and the script system.
