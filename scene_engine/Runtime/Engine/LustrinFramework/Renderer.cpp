@@ -11,7 +11,11 @@ class RendererRTTI : public RTTIType<Renderer, Component, RendererRTTI> {
 public:
     RendererRTTI() : RTTIType(Name("Renderer"), Name("LustrinEngine::Renderer")) { m_kind = RTTI_KIND_CLASS; }
     void bind() override {
+        Property::bind("sortingOrder", &Renderer::getSortingOrder, &Renderer::setSortingOrder, 7);
         Property::bind("useFrustumCulling", &Renderer::getUseFrustumCulling, &Renderer::setUseFrustumCulling, 7);
+        Property::bind("useCustomProjectMatrix", &Renderer::isUseCustomProjectMatrix,
+                       &Renderer::setUseCustomProjectMatrix, 7);
+        Property::bind("customProjectMatrix", &Renderer::getCustomProjectMatrix, &Renderer::setCustomProjectMatrix, 7);
     }
     Variant createInstance() override { return createPooledInstance<Renderer>(this); }
 };

@@ -40,6 +40,12 @@ public:
     // Set when the mesh or materials changed: render objects must be rebuilt.
     bool isRenderObjectsDirty() const { return m_renderObjectsDirty; }
     void setRenderObjectsDirty(bool dirty) { m_renderObjectsDirty = dirty; }
+    int getSortingOrder() const { return m_sortingOrder; }
+    void setSortingOrder(int order) { m_sortingOrder = order; }
+    bool isUseCustomProjectMatrix() const { return m_useCustomProjectMatrix; }
+    void setUseCustomProjectMatrix(bool on) { m_useCustomProjectMatrix = on; }
+    const Matrix4x4f& getCustomProjectMatrix() const { return m_customProjectMatrix; }
+    void setCustomProjectMatrix(const Matrix4x4f& m) { m_customProjectMatrix = m; }
 
 protected:
     ~Renderer() override;
@@ -51,6 +57,9 @@ protected:
     bool m_useFrustumCulling = true;
     bool m_castShadow = false;
     bool m_renderObjectsDirty = true;
+    int m_sortingOrder = 0;
+    bool m_useCustomProjectMatrix = false;
+    Matrix4x4f m_customProjectMatrix = Matrix4x4f::identity;
 };
 
 }  // namespace LustrinEngine
