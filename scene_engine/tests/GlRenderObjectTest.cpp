@@ -21,6 +21,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/RenderState.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/Shader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/XShader.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Mesh/Mesh.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RenderObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RenderQueueSorter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Renderer.h"
@@ -52,7 +53,14 @@ protected:
     }
     // A material of one pass with a solid-colour program; the pass gets a
     // render state whose viewport is left at its default.
-    SharePtr<Material> material(bool withRenderState = true) {
+    SharePtr<Material> material(bool withRenderState = true, int passes = 1) {
+        m_shader = make<XShader>();
+        for (int i = 0; i < passes; ++i) m_shader->addPass(pass(withRenderState).get());
+        SharePtr<Material> m = make<Material>();
+        m->setXShader(m_shader.get());
+        return m;
+    }
+    SharePtr<Pass> pass(bool withRenderState) {
         SharePtr<Pass> p = make<Pass>();
         SharePtr<Shader> v = make<Shader>();
         v->setType(LTGShaderType::VERTEX);
@@ -72,11 +80,7 @@ protected:
             rs->setViewportState(make<ViewportState>().get());
             p->setRenderState(rs.get());
         }
-        m_shader = make<XShader>();
-        m_shader->addPass(p.get());
-        SharePtr<Material> m = make<Material>();
-        m->setXShader(m_shader.get());
-        return m;
+        return p;
     }
     // A rectangle mesh over the given extent (x0, y0, x1, y1).
     SharePtr<MeshRectangle> rectangle(const Vector4f& extent = Vector4f(-1, -1, 1, 1)) {
@@ -354,6 +358,123 @@ TEST_F(GlRenderObject, CameraTargetsAndValidity) {
     EXPECT_TRUE(ro->isValid());
     mesh->getSubMesh(0)->setIndicesCount(0);
     EXPECT_FALSE(ro->isValid());
+}
+
+// Pairs of sub-meshes and materials: the last of the shorter list serves
+// the rest of the longer one, and every pass of a material gets its object.
+TEST_F(GlRenderObject, RendererPairsSubMeshesAndMaterialsPerPass) {
+    struct Case {
+        int subMeshes;
+        int materials;
+        int passes;
+        // (sub-mesh index, material index) of each object in order.
+        std::vector<std::pair<int, int>> objects;
+    } cases[] = {
+        {2, 1, 1, {{0, 0}, {1, 0}}},
+        {1, 3, 1, {{0, 0}, {0, 1}, {0, 2}}},
+        {2, 2, 2, {{0, 0}, {0, 0}, {1, 1}, {1, 1}}},
+        {0, 1, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.subMeshes) + " sub-meshes, " + std::to_string(c.materials) + " materials");
+        SharePtr<Mesh> mesh = make<Mesh>();
+        std::vector<SharePtr<SubMesh>> subs;
+        for (int i = 0; i < c.subMeshes; ++i) {
+            subs.push_back(make<SubMesh>());
+            subs.back()->setIndices16(PrimitiveVector<unsigned short>({0, 1, 2}));
+            mesh->addSubMesh(subs.back());
+        }
+        Vector materials;
+        std::vector<SharePtr<Material>> held;
+        for (int i = 0; i < c.materials; ++i) {
+            held.push_back(material(true, c.passes));
+            materials.pushBack(Variant(static_cast<Object*>(held.back().get())));
+        }
+        SharePtr<Renderer> renderer = make<Renderer>();
+        renderer->setMesh(mesh.get());
+        renderer->setSharedMaterials(materials);
+        const auto& objects = renderer->getCurrentRenderObjects();
+        EXPECT_FALSE(renderer->isRenderObjectsDirty());
+        ASSERT_EQ(objects.size(), c.objects.size());
+        for (size_t k = 0; k < objects.size(); ++k) {
+            EXPECT_EQ(objects[k]->getSubMesh(), subs[size_t(c.objects[k].first)].get()) << k;
+            EXPECT_EQ(objects[k]->getMaterialIndex(), c.objects[k].second) << k;
+            EXPECT_EQ(objects[k]->getMaterial(), held[size_t(c.objects[k].second)].get()) << k;
+            EXPECT_EQ(objects[k]->getPassIndex(), c.passes == 2 ? int(k % 2) : 0) << k;
+        }
+    }
+}
+
+TEST_F(GlRenderObject, SharedAndInstantiatedMaterials) {
+    SharePtr<Material> a = material();
+    SharePtr<Material> b = material();
+    SharePtr<Renderer> renderer = make<Renderer>();
+    renderer->setSharedMaterials(Vector{Variant(static_cast<Object*>(a.get())), Variant(static_cast<Object*>(b.get()))});
+    EXPECT_EQ(renderer->getSharedMaterial(), a.get());
+    EXPECT_EQ(renderer->getCurrentMaterials().size(), 2);
+
+    // The first read makes one copy per shared material and returns the first.
+    Material* first = renderer->getInstantiatedMaterial();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, a.get());
+    EXPECT_EQ(renderer->getInstantiatedMaterials().size(), 2);
+    EXPECT_EQ(renderer->getInstantiatedMaterial(), first);
+    EXPECT_EQ(renderer->getCurrentMaterials()[0].getObject(), first);
+
+    // A null shared material empties the shared list and keeps the copies and objects.
+    SharePtr<MeshRectangle> mesh = rectangle();
+    renderer->setMesh(mesh.get());
+    const size_t built = renderer->getCurrentRenderObjects().size();
+    EXPECT_EQ(built, 2u);  // one sub-mesh, two copies
+    renderer->setSharedMaterial(nullptr);
+    EXPECT_TRUE(renderer->getSharedMaterials().empty());
+    EXPECT_EQ(renderer->getInstantiatedMaterials().size(), 2);
+    EXPECT_FALSE(renderer->isRenderObjectsDirty());
+    EXPECT_EQ(renderer->getCurrentRenderObjects().size(), built);
+
+    // A shared material set again drops the copies.
+    renderer->setSharedMaterial(b.get());
+    EXPECT_EQ(renderer->getCurrentMaterials()[0].getObject(), b.get());
+    EXPECT_EQ(renderer->getCurrentRenderObjects().front()->getMaterial(), b.get());
+
+    // No shared materials: the assertion line and null.
+    SharePtr<Renderer> empty = make<Renderer>();
+    EngineLogCapture log;
+    EXPECT_EQ(empty->getInstantiatedMaterial(), nullptr);
+    EXPECT_EQ(log.count("LEAssert_Return failed:m_instantiatedMaterials.size() > 0"), 1);
+}
+
+TEST_F(GlRenderObject, MeshAndShaderChangesRebuildTheRenderersList) {
+    SharePtr<Material> m = material();
+    SharePtr<MeshRectangle> mesh = rectangle();
+    SharePtr<Renderer> renderer = make<Renderer>();
+    renderer->setMesh(mesh.get());
+    renderer->setSharedMaterial(m.get());
+    const RenderObject* before = renderer->getCurrentRenderObjects().front().get();
+    EXPECT_EQ(renderer->getCurrentRenderObjects().front().get(), before);
+    m->setXShaderDirty(true);
+    EXPECT_TRUE(renderer->isRenderObjectsDirty());
+    EXPECT_EQ(renderer->getCurrentRenderObjects().size(), 1u);
+    renderer->setRenderObjectsDirty(false);
+    mesh->invokeListener(1000, mesh.get());
+    EXPECT_TRUE(renderer->isRenderObjectsDirty());
+}
+
+// A renderer whose pass keeps the default viewport state fills the whole
+// 64 x 64 target, drawn from its own render objects.
+TEST_F(GlRenderObject, RendererWithADefaultViewportFillsTheTarget) {
+    SharePtr<Material> m = material();
+    SharePtr<MeshRectangle> mesh = rectangle();
+    SharePtr<Renderer> renderer = make<Renderer>();
+    renderer->setMesh(mesh.get());
+    renderer->setSharedMaterial(m.get());
+    SharePtr<RenderTexture> rt = target(64, 64);
+    const auto& objects = renderer->getCurrentRenderObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_TRUE(objects[0]->isValid());
+    objects[0]->prepareRenderData(nullptr, rt.get());
+    draw(objects[0].get(), rt.get());
+    EXPECT_EQ(countLit(rt.get()), 64 * 64);
 }
 
 }  // namespace

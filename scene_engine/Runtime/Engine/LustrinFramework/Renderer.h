@@ -2,18 +2,22 @@
 // The least of the render framework's renderer component that the mesh,
 // sequence and sprite renderers stand on: the mesh it draws (listened to
 // for change events), its materials, the frustum-culling and cast-shadow
-// switches, a world box and a world matrix per camera.  Render objects,
-// property blocks and light sets are added by the render framework.
+// switches, a world box and a world matrix per camera, and the render
+// objects built from mesh and materials.
+
+#include <vector>
 
 #include "foundation/Math/Matrix4x4f.h"
 #include "foundation/Thread/SharePtr.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Component.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/RenderObject.h"
 
 namespace LustrinEngine {
 
 class Camera;
+class Material;
 class Mesh;
 
 class Renderer : public Component {
@@ -35,8 +39,27 @@ public:
 
     bool isCastShadow() const { return m_castShadow; }
     void setCastShadow(bool on) { m_castShadow = on; }
-    const Vector& getMaterials() const { return m_materials; }
-    void setMaterials(const Vector& materials);
+    // Materials shared with other renderers; setting them drops the copies.
+    const Vector& getSharedMaterials() const { return m_sharedMaterials; }
+    void setSharedMaterials(const Vector& materials);
+    Material* getSharedMaterial() const;
+    // Null empties the shared list and changes nothing else.
+    void setSharedMaterial(Material* material);
+    // This renderer's own copies, made from the shared ones on first use.
+    const Vector& getInstantiatedMaterials();
+    void setInstantiatedMaterials(const Vector& materials);
+    Material* getInstantiatedMaterial();
+    void setInstantiatedMaterial(Material* material);
+    void createInstantiatedMaterials();
+    // The copies when there are any, else the shared materials.
+    const Vector& getCurrentMaterials() const;
+
+    // The render objects of the current mesh and materials, rebuilt first when dirty.
+    const std::vector<SharePtr<RenderObject>>& getCurrentRenderObjects();
+    // One render object per pass for each (sub-mesh, material) pair; the
+    // last material serves further sub-meshes and the last sub-mesh further
+    // materials.  Without a mesh or materials the list stays as it was.
+    void refreshCurrentRenderObjects();
     // Set when the mesh or materials changed: render objects must be rebuilt.
     bool isRenderObjectsDirty() const { return m_renderObjectsDirty; }
     void setRenderObjectsDirty(bool dirty) { m_renderObjectsDirty = dirty; }
@@ -51,8 +74,10 @@ protected:
     ~Renderer() override;
     static void onMeshEvent(void* self, void* sender, int eventId);
 
+    std::vector<SharePtr<RenderObject>> m_currentRenderObjects;
     SharePtr<Mesh> m_mesh;
-    Vector m_materials;
+    Vector m_sharedMaterials;
+    Vector m_instantiatedMaterials;
     AABB m_worldBox;
     bool m_useFrustumCulling = true;
     bool m_castShadow = false;
