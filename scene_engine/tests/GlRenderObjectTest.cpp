@@ -411,6 +411,9 @@ TEST_F(GlRenderObject, SharedAndInstantiatedMaterials) {
     SharePtr<Renderer> renderer = make<Renderer>();
     renderer->setSharedMaterials(Vector{Variant(static_cast<Object*>(a.get())), Variant(static_cast<Object*>(b.get()))});
     EXPECT_EQ(renderer->getSharedMaterial(), a.get());
+    // Every renderer starts with a property block of its own.
+    ASSERT_NE(renderer->getPropertyBlock(), nullptr);
+    EXPECT_NE(renderer->getPropertyBlock(), make<Renderer>()->getPropertyBlock());
     EXPECT_EQ(renderer->getCurrentMaterials().size(), 2);
 
     // The first read makes one copy per shared material and returns the first.

@@ -6,6 +6,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Material/Material.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Material/MaterialPropertyBlock.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RenderObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Mesh/Mesh.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
@@ -19,7 +20,9 @@ public:
     void bind() override {
         Property::bind("sharedMaterials", &Renderer::getSharedMaterials, &Renderer::setSharedMaterials, 7);
         Property::bind("sharedMaterial", &Renderer::getSharedMaterial, &Renderer::setSharedMaterial, 2);
+        Property::bind("props", &Renderer::getPropertyBlock, &Renderer::setPropertyBlock, 2);
         Property::bind("sortingOrder", &Renderer::getSortingOrder, &Renderer::setSortingOrder, 7);
+        Property::bind("autoSortingOrder", &Renderer::isAutoSortingOrder, &Renderer::setAutoSortingOrder, 7);
         Property::bind("materials", &Renderer::getInstantiatedMaterials, &Renderer::setInstantiatedMaterials, 2);
         Property::bind("material", &Renderer::getInstantiatedMaterial, &Renderer::setInstantiatedMaterial, 2);
         Property::bind("useFrustumCulling", &Renderer::getUseFrustumCulling, &Renderer::setUseFrustumCulling, 7);
@@ -30,6 +33,10 @@ public:
     Variant createInstance() override { return createPooledInstance<Renderer>(this); }
 };
 LTG_IMPLEMENT_RTTI(Renderer, RendererRTTI, "Renderer")
+
+Renderer::Renderer() : m_props(lustrin_create_object<MaterialPropertyBlock>()) {}
+
+void Renderer::setPropertyBlock(MaterialPropertyBlock* block) { m_props = block; }
 
 Renderer::~Renderer() {
     m_currentRenderObjects.clear();

@@ -18,12 +18,13 @@ namespace LustrinEngine {
 
 class Camera;
 class Material;
+class MaterialPropertyBlock;
 class Mesh;
 
 class Renderer : public Component {
     LTG_DECLARE_RTTI(Renderer)
 public:
-    Renderer() = default;
+    Renderer();
 
     // Drawing goes through render objects; nothing here.
     virtual void onRender() {}
@@ -63,7 +64,13 @@ public:
     // Set when the mesh or materials changed: render objects must be rebuilt.
     bool isRenderObjectsDirty() const { return m_renderObjectsDirty; }
     void setRenderObjectsDirty(bool dirty) { m_renderObjectsDirty = dirty; }
+    // Per-renderer uniform overrides; a new block from the constructor, null allowed.
+    MaterialPropertyBlock* getPropertyBlock() const { return m_props.get(); }
+    void setPropertyBlock(MaterialPropertyBlock* block);
     int getSortingOrder() const { return m_sortingOrder; }
+    // Kept for the renderer systems that order renderers by themselves.
+    bool isAutoSortingOrder() const { return m_autoSortingOrder; }
+    void setAutoSortingOrder(bool on) { m_autoSortingOrder = on; }
     void setSortingOrder(int order) { m_sortingOrder = order; }
     bool isUseCustomProjectMatrix() const { return m_useCustomProjectMatrix; }
     void setUseCustomProjectMatrix(bool on) { m_useCustomProjectMatrix = on; }
@@ -82,7 +89,9 @@ protected:
     bool m_useFrustumCulling = true;
     bool m_castShadow = false;
     bool m_renderObjectsDirty = true;
+    SharePtr<MaterialPropertyBlock> m_props;
     int m_sortingOrder = 0;
+    bool m_autoSortingOrder = false;
     bool m_useCustomProjectMatrix = false;
     Matrix4x4f m_customProjectMatrix = Matrix4x4f::identity;
 };
