@@ -185,6 +185,29 @@ public:
         deviceCounts().note("destroyTexture");
         Base::destroyTexture(texture);
     }
+    handle_RenderEntity_t* createEntity(const GeometryDesc* geometry, handle_RenderPipeline_t* pipeline,
+                                        SharePtr<PipelineRenderState> state, const char* name) override {
+        deviceCounts().note("createEntity");
+        return Base::createEntity(geometry, pipeline, state, name);
+    }
+    void destroyEntity(handle_RenderEntity_t* entity) override {
+        deviceCounts().note("destroyEntity");
+        Base::destroyEntity(entity);
+    }
+    void apply(handle_RenderEntity_t* entity, PipelineRenderState* state) override {
+        deviceCounts().note("applyState");
+        Base::apply(entity, state);
+    }
+    void apply(handle_RenderEntity_t* entity, GeometryDesc* geometry) override {
+        deviceCounts().note("applyGeometry");
+        Base::apply(entity, geometry);
+    }
+    void apply(handle_RenderEntity_t* entity, handle_RenderPipeline_t* pipeline) override {
+        deviceCounts().note("applyPipeline");
+        Base::apply(entity, pipeline);
+    }
+    // The other apply overloads stay the base's.
+    using Base::apply;
 
 private:
     DeviceCaps m_masked = 0;

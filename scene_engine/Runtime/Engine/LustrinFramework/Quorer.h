@@ -217,6 +217,9 @@ public:
     bool getUseAsyncLoad() const { return m_useAsyncLoad; }
     // The renderer device manager's current back end; 0 without one.
     RendererType getRendererType() const;
+    // Render objects sorted per render queue with the camera's sorters instead of one list.
+    bool isRenderObjectListSeparationEnabled() const { return m_renderObjectListSeparationEnabled; }
+    void setRenderObjectListSeparationEnabled(bool on) { m_renderObjectListSeparationEnabled = on; }
     // Without a device: 4096, 256, 256, 0, 0.
     DeviceLimits getDeviceLimits() const;
     static const std::string& getVersion();

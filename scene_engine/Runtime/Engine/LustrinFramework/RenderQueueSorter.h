@@ -1,7 +1,7 @@
 #pragma once
 // Orders the render objects of one render queue for a camera.  The plain
-// sorter keeps submission order; renderers that need another order register
-// their own sorter on the camera for their queue.
+// sorter orders by sorting order, then depth; renderers that need another
+// order register their own sorter on the camera for their queue.
 
 #include "foundation/Thread/RefBase.h"
 
@@ -11,12 +11,10 @@ class RenderObject;
 
 class RenderQueueSorter : public RefBase {
 public:
-    // True when a draws before b.
-    virtual bool sort(const RenderObject* a, const RenderObject* b) const {
-        (void)a;
-        (void)b;
-        return false;
-    }
+    // True when a draws before b: lower sorting order first (compared by the
+    // sign of the wrap-around difference), then nearer depth; equal depths
+    // and NaN keep their order.
+    virtual bool sort(const RenderObject* a, const RenderObject* b) const;
     // 2 tells the depth pass that the queue is not sorted by depth.
     virtual int getDepthSortingType() const { return 0; }
 
