@@ -26,6 +26,13 @@ const char* const kUVNames[8] = {"attUV", "attUV1", "attUV2", "attUV3", "attUV4"
 const char* const kColorNames[8] = {"attColor",  "attColor1", "attColor2", "attColor3",
                                     "attColor4", "attColor5", "attColor6", "attColor7"};
 
+// A texture-coordinate or colour name by set index 0 to 7.
+std::string setName(const char* const (&names)[8], unsigned set, const char* what) {
+    if (set <= 7) return names[set];
+    VQE_LOGD("Invalid %s : %u !", what, set);
+    return std::string();
+}
+
 // Attribute name of a vertex element; empty, with a message, for values
 // outside the table.
 std::string vertexAttributeName(const YM::AVertexElementLayout& element) {
@@ -34,20 +41,15 @@ std::string vertexAttributeName(const YM::AVertexElementLayout& element) {
         case 2: return "attNormal";
         case 3: return "attTangent";
         case 4: return "attBigTangent";
-        case 5:
-            if (element.setIndex <= 7) return kUVNames[element.setIndex];
-            VQE_LOGD("Invalid TexIndex : %u !", unsigned(element.setIndex));
-            return std::string();
+        case 5: return setName(kUVNames, element.setIndex, "TexIndex");
         case 6: return "attBoneIds";
         case 7: return "attWeights";
-        case 8:
-            if (element.setIndex <= 7) return kColorNames[element.setIndex];
-            VQE_LOGD("Invalid ColorIndex : %u !", unsigned(element.setIndex));
-            return std::string();
+        case 8: return setName(kColorNames, element.setIndex, "ColorIndex");
         default:
             VQE_LOGD("Invalid AVertexElementLayout Usage[%u] !", unsigned(element.usage));
-            return std::string();
+            break;
     }
+    return std::string();
 }
 
 // Morph offset usages 1 to 4: attribute names and the flags 1, 2, 4, 8.

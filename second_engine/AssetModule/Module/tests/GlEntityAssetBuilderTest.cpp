@@ -26,14 +26,6 @@ protected:
         if (p) store->addMaterial(material({pass(p.get())}).get());
         return store;
     }
-
-    std::vector<unsigned char> frameAfter(double seconds) {
-        m_engine->getRenderDevice()->prepare();
-        m_quorer->onUpdateFrame(seconds);
-        m_engine->render();
-        CALV_EXPECT_NO_GL_ERROR();
-        return read(m_viewTextures[0].get());
-    }
 };
 
 YM::AMat4x4 Translation(float x, float y) {
