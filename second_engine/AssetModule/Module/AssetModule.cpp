@@ -7,6 +7,7 @@
 #include "second_engine/AssetModule/Module/AModel.h"
 #include "second_engine/AssetModule/Module/APhysics.h"
 #include "second_engine/AssetModule/Module/AnimationAssetBuilder.h"
+#include "second_engine/AssetModule/Module/EntityAssetBuilder.h"
 #include "second_engine/AssetModule/Module/MaterialAssetBuilder.h"
 #include "second_engine/AssetModule/Config/Animation/AnimationConfig.h"
 #include "second_engine/AssetModule/Config/Material/MaterialConfig.h"
@@ -87,6 +88,20 @@ VRC::Resource* AssetModule::createMaterial(VRC::RenderEngine* engine, MaterialSt
 bool AssetModule::createBoneAnimation(VRC::RenderEngine* engine, const YM::AAnimation* animation,
                                       AnimComponent* component) {
     return AnimationAssetBuilder(engine, animation, component).convert();
+}
+
+Entity* AssetModule::createEntity(VRC::RenderEngine* engine, Scene* scene, const YM::AModel* model) {
+    return createEntity(engine, scene, model, nullptr, nullptr);
+}
+
+Entity* AssetModule::createEntity(VRC::RenderEngine* engine, Scene* scene, const YM::AModel* model,
+                                  VRC::MaterialStore* store) {
+    return createEntity(engine, scene, model, store, nullptr);
+}
+
+Entity* AssetModule::createEntity(VRC::RenderEngine* engine, Scene* scene, const YM::AModel* model,
+                                  VRC::MaterialStore* store, const YM::AAnimation* animation) {
+    return EntityAssetBuilder(engine, scene, model, store, animation).convert();
 }
 
 bool AssetModule::createMaterialAnimation(VRC::RenderEngine* engine, AnimComponent* component,

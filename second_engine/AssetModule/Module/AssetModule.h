@@ -66,6 +66,12 @@ public:
     // (textures by name); the caller takes the first reference.
     VRC::Resource* createMaterial(VRC::RenderEngine* engine, MaterialStoreConfig* config,
                                   std::unordered_map<std::string, VRC::Resource*>& resources);
+    // The model's entity tree in the scene, with materials from the store and
+    // the animation on its root when given; its root entity, or null.
+    Entity* createEntity(VRC::RenderEngine* engine, Scene* scene, const YM::AModel* model);
+    Entity* createEntity(VRC::RenderEngine* engine, Scene* scene, const YM::AModel* model, VRC::MaterialStore* store);
+    Entity* createEntity(VRC::RenderEngine* engine, Scene* scene, const YM::AModel* model, VRC::MaterialStore* store,
+                         const YM::AAnimation* animation);
     // Skeletal animations from the archive animation on the component.
     bool createBoneAnimation(VRC::RenderEngine* engine, const YM::AAnimation* animation, AnimComponent* component);
     // Material animations from the store configuration on the component.

@@ -14,6 +14,7 @@
 #include "second_engine/AnimationModule/Component/SkeletalAnimation.h"
 #include "second_engine/AssetModule/Module/AExJson.h"
 #include "second_engine/AssetModule/Module/AModel.h"
+#include "second_engine/AssetModule/Module/tests/AnimationStoreFixture.h"
 #include "second_engine/AssetModule/Module/tests/ArchiveTestSupport.h"
 #include "second_engine/Entity.h"
 #include "second_engine/Scene.h"
@@ -186,35 +187,8 @@ namespace {
 // An ex-json animation store, loaded through the asset module, drives a float
 // uniform of a pass once the material channel plays it.
 TEST(AnimationAssetBuilder, ExJsonStoreDrivesAPassUniform) {
-    auto text = [](const char* t) { return YM::AValue(std::string(t)); };
-    auto integer = [](int32_t i) {
-        YM::AValue v;
-        v.SetInt32(i);
-        return v;
-    };
-    YM::AValue field, values, fields, controller, info, infos, animation, animations;
-    field.SetMember("paramName", text("alpha"));
-    field.SetMember("paramType", text("DT_FLOAT"));
-    values.Push(integer(1));
-    field.SetMember("paramValue", values);
-    fields.Push(field);
-    controller.SetMember("name", text("c"));
-    controller.SetMember("duration", integer(2));
-    controller.SetMember("srcRatio", integer(0));
-    controller.SetMember("dstRatio", integer(1));
-    controller.SetMember("paramField", fields);
-    info.SetMember("beginTime", integer(0));
-    info.SetMember("materialController", controller);
-    infos.Push(info);
-    animation.SetMember("name", text("fade"));
-    animation.SetMember("duration", integer(10));
-    animation.SetMember("animationInfo", infos);
-    animations.Push(animation);
-    YM::AExJson json;
-    json.root.SetMember("name", text("store"));
-    json.root.SetMember("animations", animations);
     const std::string path = ymtest::TestPath("fade");
-    ASSERT_TRUE(json.Save(path.c_str()));
+    ASSERT_TRUE(ymtest::SaveFadeStore(path));
 
     AssetModule module;
     std::unique_ptr<AnimationStoreConfig> store(module.loadAnimationCfg(path.c_str()));

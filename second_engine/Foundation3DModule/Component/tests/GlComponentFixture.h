@@ -112,9 +112,12 @@ protected:
     }
 
     // Runs one frame; the first scene's image.
-    std::vector<unsigned char> frame() {
+    std::vector<unsigned char> frame() { return frameAfter(1.0 / 30.0); }
+
+    // Runs one frame that advances time by `seconds`; the first scene's image.
+    std::vector<unsigned char> frameAfter(double seconds) {
         m_engine->getRenderDevice()->prepare();
-        m_quorer->onUpdateFrame(1.0 / 30.0);
+        m_quorer->onUpdateFrame(seconds);
         m_engine->render();
         CALV_EXPECT_NO_GL_ERROR();
         return read(m_viewTextures[0].get());
