@@ -106,31 +106,54 @@ TEST(FaceCropRealModulesTest, TeethNodeReportsTheModulesPoints) {
     vision::ModuleRegistry<vision::TeethApi>::set(nullptr);
 }
 
+namespace {
+
+// The module's outline free, counted on the way through.
+int g_outlineFrees = 0;
+void (*g_realOutlineFree)(vision::FaceOutlineResult*) = nullptr;
+void countedOutlineFree(vision::FaceOutlineResult* outline) {
+    ++g_outlineFrees;
+    g_realOutlineFree(outline);
+}
+
+}  // namespace
+
+// The world (and so the intermediate buffer holding the outline memory) goes
+// after the module is unregistered: the memory is still given back to it.
 TEST(FaceCropRealModulesTest, OutlineNodePublishesNormalisedOutlines) {
     vorpa::RegisterFaceNewLandmarkModule();
-    RealWorld w("outline-real-module", 256, 200);
-    Place(w.root, "facenewlandmarkmodel/zv_face_new_landmark_v2.0.model",
-          PackNets({ModelOf("face_outline_net",
-                            Constant(NetForm::kInt16, 120, 120, 3, "fc_landmark_s1", std::vector<float>(176, 0.0f)))},
-                   "facenewlandmark"));
-    AIFaceInfoBase& face = w.faces->faceInfo.base_infos[0];
-    const std::vector<float>& mean = vorpa::module::FaceNewLandmark::OutlineMeanFace();
-    for (int i = 0; i < 106; ++i) face.points_array[i] = {mean[2 * i] + 60, mean[2 * i + 1] + 40};
-    face.id = 8;
-    w.faces->faceInfo.face_count = 1;
-    auto node = facetest::makeNode<AlgorithmFaceNewLandmark>(w.world.app.get());
-    facetest::watchExecute(*node, w.watch);
-    ASSERT_EQ(facetest::runFrame(*node, w.world.context, w.watch), uint32_t(NODE_STATUS_SUCCESS));
-    auto* buffer = dynamic_cast<FaceNewLandmarkBuffer*>(w.world.container->getBuffer(w.world.context.nodeId, 0));
-    ASSERT_NE(buffer, nullptr);
-    ASSERT_EQ(buffer->landmarks.size(), 1u);
-    EXPECT_EQ(buffer->landmarks[0]->faceID, 8);
-    const auto& outline = vorpa::module::FaceNewLandmark::MeanOutline();
-    EXPECT_NEAR(buffer->landmarks[0]->points[0].x, (outline[0] + 60) / 256, 1e-4);
-    // The node publishes y upwards.
-    EXPECT_NEAR(buffer->landmarks[0]->points[0].y, 1 - (outline[1] + 40) / 200, 1e-4);
-    node->destroy();
-    vision::ModuleRegistry<vision::FaceNewLandmarkApi>::set(nullptr);
+    static vision::FaceNewLandmarkApi counted = *vision::ModuleRegistry<vision::FaceNewLandmarkApi>::get();
+    g_realOutlineFree = counted.FaceNewLandmark_FreeResultMemoryFaceoutline;
+    counted.FaceNewLandmark_FreeResultMemoryFaceoutline = countedOutlineFree;
+    vision::ModuleRegistry<vision::FaceNewLandmarkApi>::set(&counted);
+    g_outlineFrees = 0;
+    {
+        RealWorld w("outline-real-module", 256, 200);
+        Place(w.root, "facenewlandmarkmodel/zv_face_new_landmark_v2.0.model",
+              PackNets({ModelOf("face_outline_net",
+                                Constant(NetForm::kInt16, 120, 120, 3, "fc_landmark_s1", std::vector<float>(176, 0.0f)))},
+                       "facenewlandmark"));
+        AIFaceInfoBase& face = w.faces->faceInfo.base_infos[0];
+        const std::vector<float>& mean = vorpa::module::FaceNewLandmark::OutlineMeanFace();
+        for (int i = 0; i < 106; ++i) face.points_array[i] = {mean[2 * i] + 60, mean[2 * i + 1] + 40};
+        face.id = 8;
+        w.faces->faceInfo.face_count = 1;
+        auto node = facetest::makeNode<AlgorithmFaceNewLandmark>(w.world.app.get());
+        facetest::watchExecute(*node, w.watch);
+        ASSERT_EQ(facetest::runFrame(*node, w.world.context, w.watch), uint32_t(NODE_STATUS_SUCCESS));
+        auto* buffer = dynamic_cast<FaceNewLandmarkBuffer*>(w.world.container->getBuffer(w.world.context.nodeId, 0));
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_EQ(buffer->landmarks.size(), 1u);
+        EXPECT_EQ(buffer->landmarks[0]->faceID, 8);
+        const auto& outline = vorpa::module::FaceNewLandmark::MeanOutline();
+        EXPECT_NEAR(buffer->landmarks[0]->points[0].x, (outline[0] + 60) / 256, 1e-4);
+        // The node publishes y upwards.
+        EXPECT_NEAR(buffer->landmarks[0]->points[0].y, 1 - (outline[1] + 40) / 200, 1e-4);
+        node->destroy();
+        vision::ModuleRegistry<vision::FaceNewLandmarkApi>::set(nullptr);
+        EXPECT_EQ(g_outlineFrees, 0);
+    }
+    EXPECT_EQ(g_outlineFrees, 1);
 }
 
 TEST(FaceCropRealModulesTest, GazeNodeReportsAValidFace) {

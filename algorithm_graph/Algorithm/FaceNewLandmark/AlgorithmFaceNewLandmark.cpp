@@ -97,8 +97,11 @@ uint32_t AlgorithmFaceNewLandmark::_doExecute(ZaskAlgorithmNodeContext& context)
         return NODE_STATUS_INPUT_MISSING;
     }
     if (!mid->outline) {
-        mid->outline = vision::callModule(&FaceNewLandmarkApi::FaceNewLandmark_MallocResultMemoryFaceoutline,
-                                          static_cast<vision::FaceOutlineResult*>(nullptr));
+        // Made only with the matching free at hand, which the buffer keeps.
+        mid->freeOutline = vision::moduleFunction(&FaceNewLandmarkApi::FaceNewLandmark_FreeResultMemoryFaceoutline);
+        if (mid->freeOutline)
+            mid->outline = vision::callModule(&FaceNewLandmarkApi::FaceNewLandmark_MallocResultMemoryFaceoutline,
+                                              static_cast<vision::FaceOutlineResult*>(nullptr));
         if (!mid->outline) {
             LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "Create Faceoutline result failed");
             return NODE_STATUS_MODULE_FAILED;

@@ -3,9 +3,7 @@
 namespace Zask {
 
 FaceNewLandmarkMidBuffer::~FaceNewLandmarkMidBuffer() {
-    if (outline) {
-        vision::callModuleVoid(&vision::FaceNewLandmarkApi::FaceNewLandmark_FreeResultMemoryFaceoutline, outline);
-    }
+    if (outline && freeOutline) freeOutline(outline);
 }
 
 }  // namespace Zask

@@ -33,8 +33,11 @@ protected:
 class FaceNewLandmarkMidBuffer : public ZaskMidBuffer {
 public:
     FaceNewLandmarkMidBuffer() : ZaskMidBuffer(RESULT_FACE_NEW_LANDMARK) {}
-    // Module memory, freed through the module with the buffer.
+    // Module memory, freed with the buffer by the function of the module that
+    // made it (kept from when it was made: the buffer may outlive the module's
+    // registration, and the memory must not then be lost).
     vision::FaceOutlineResult* outline = nullptr;
+    void (*freeOutline)(vision::FaceOutlineResult*) = nullptr;
 
 protected:
     ~FaceNewLandmarkMidBuffer() override;

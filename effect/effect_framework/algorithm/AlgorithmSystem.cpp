@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
@@ -405,14 +405,15 @@ LustrinEngine::SharePtr<CpuImageBuffer> AlgorithmSystem::allocateImageBuffer(int
         }
     }
     if (!found) {
-        uint8_t* data = new (std::nothrow) uint8_t[bytes];
+        // The buffer frees what it owns with std::free, so its pixels come from malloc.
+        auto* data = static_cast<uint8_t*>(std::malloc(bytes));
         if (!data) {
             VQE_LOG(6, "AlgorithmSystem: out of memory for an image of %u bytes", bytes);
             return nullptr;
         }
         found = CpuImageBuffer::wrap(data, width, height, pixelFormat);
         if (!found) {
-            delete[] data;
+            std::free(data);
             return nullptr;
         }
         m_imagePool.emplace(bytes, found);

@@ -14,6 +14,7 @@
 
 #include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
 #include "effect/Features/2DStickerV3/filter/Sticker2DV3Filter.h"
+#include "effect/Features/2DSticker/tests/StickerGlSupport.h"
 #include "effect/Features/2DStickerV3/tests/StickerV3TestSupport.h"
 #include "effect/Features/Base/ImageBaseProcessor.h"
 #include "effect/Features/Base/tests/BlendReference.h"
@@ -249,12 +250,11 @@ TEST_F(GlSticker2DV3Test, ForegroundClipPinnedToTheScreen) {
 TEST_F(GlSticker2DV3Test, FourPointFaceClipOnTheAstronaut) {
     makeup_test::AstronautFixture fixture;
     ASSERT_TRUE(makeup_test::loadAstronaut(fixture));
-    const std::string photo = std::string(std::getenv("HOME") ? std::getenv("HOME") : "") +
-                              "/.cache/calvorine/photos/astronaut.png";
-    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(photo, 0);
-    if (!image) GTEST_SKIP() << "no demo photo at " << photo;
-    const int w = image->getWidth(), h = image->getHeight();
-    std::vector<unsigned char> background(image->getData(), image->getData() + w * h * 4);
+    // The photo is RGB: widened to RGBA rather than read as if it had four channels.
+    const std::string photo = sticker_test::astronautPath();
+    int w = 0, h = 0;
+    std::vector<unsigned char> background = sticker_test::loadRgba(photo, w, h);
+    if (background.empty()) GTEST_SKIP() << "no demo photo at " << photo;
 
     algorithm_result_face_st faces;
     faces.face_info.face_count = 1;
@@ -550,12 +550,10 @@ TEST_F(GlSticker2DV3Test, AppearByIndexChoosesTheInstance) {
 TEST_F(GlSticker2DV3Test, ExamplePackageOnTheAstronaut) {
     makeup_test::AstronautFixture fixture;
     ASSERT_TRUE(makeup_test::loadAstronaut(fixture));
-    const std::string photo = std::string(std::getenv("HOME") ? std::getenv("HOME") : "") +
-                              "/.cache/calvorine/photos/astronaut.png";
-    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(photo, 0);
-    if (!image) GTEST_SKIP() << "no demo photo at " << photo;
-    const int w = image->getWidth(), h = image->getHeight();
-    const std::vector<unsigned char> background(image->getData(), image->getData() + w * h * 4);
+    const std::string photo = sticker_test::astronautPath();
+    int w = 0, h = 0;
+    const std::vector<unsigned char> background = sticker_test::loadRgba(photo, w, h);
+    if (background.empty()) GTEST_SKIP() << "no demo photo at " << photo;
     algorithm_result_face_st faces;
     faces.face_info.face_count = 1;
     for (int n = 0; n < 106; ++n)

@@ -1365,8 +1365,9 @@ int keyCreateVec2(lua_State* L) {
 // ------------------------------------------------------------ animation factory
 
 // Every factory function takes the animator component (for its controller)
-// and the animation name first.
-bool factoryHead(lua_State* L, int minArgs, int maxArgs, AnimatorController** c, std::string* name) {
+// and the animation name first.  The name stays the argument's own text (no
+// std::string lives across a raised error).
+bool factoryHead(lua_State* L, int minArgs, int maxArgs, AnimatorController** c, const char** name) {
     if (!checkArgCount(L, minArgs, maxArgs)) return false;
     AnimatorComponent* animator = getSelf<AnimatorComponent>(L, 1);
     if (!animator || !isString(L, 2)) return false;
@@ -1378,7 +1379,7 @@ bool factoryHead(lua_State* L, int minArgs, int maxArgs, AnimatorController** c,
 template <Animation2D* (*Fn)(AnimatorController*, const std::string&, float, float, float)>
 int factoryFromTo(lua_State* L) {
     AnimatorController* c = nullptr;
-    std::string name;
+    const char* name = nullptr;
     float from = 0, to = 0, duration = 0;
     if (!factoryHead(L, 5, 5, &c, &name) || !ScriptValue<float>::get(L, 3, from) ||
         !ScriptValue<float>::get(L, 4, to) || !ScriptValue<float>::get(L, 5, duration))
@@ -1389,7 +1390,7 @@ int factoryFromTo(lua_State* L) {
 
 int factoryMoveTo(lua_State* L) {
     AnimatorController* c = nullptr;
-    std::string name;
+    const char* name = nullptr;
     VRC::Vec2 from, to;
     float duration = 0;
     if (!factoryHead(L, 5, 5, &c, &name) || !ScriptValue<VRC::Vec2>::get(L, 3, from) ||
@@ -1401,7 +1402,7 @@ int factoryMoveTo(lua_State* L) {
 
 int factoryRotateBy(lua_State* L) {
     AnimatorController* c = nullptr;
-    std::string name;
+    const char* name = nullptr;
     float dps = 0, duration = 0;
     if (!factoryHead(L, 4, 4, &c, &name) || !ScriptValue<float>::get(L, 3, dps) ||
         !ScriptValue<float>::get(L, 4, duration))
@@ -1412,7 +1413,7 @@ int factoryRotateBy(lua_State* L) {
 
 int factoryFrame(lua_State* L) {
     AnimatorController* c = nullptr;
-    std::string name;
+    const char* name = nullptr;
     if (!factoryHead(L, 2, 2, &c, &name)) return raiseError(L);
     pushShared(L, AnimationFactory::createFrameAnimation(c, name));
     return 1;
@@ -1421,13 +1422,17 @@ int factoryFrame(lua_State* L) {
 template <class T, Animation2D* (*Fn)(AnimatorController*, const std::string&, const std::vector<float>&,
                                       const std::vector<T>&)>
 int factoryKeys(lua_State* L) {
-    AnimatorController* c = nullptr;
-    std::string name;
-    std::vector<float> times;
-    std::vector<T> values;
-    if (!factoryHead(L, 4, 4, &c, &name) || !listArg(L, 3, times) || !listArg(L, 4, values)) return raiseError(L);
-    pushShared(L, Fn(c, name, times, values));
-    return 1;
+    bool ok;
+    {
+        // The lists go before an error is raised: the long jump runs no destructor.
+        AnimatorController* c = nullptr;
+        const char* name = nullptr;
+        std::vector<float> times;
+        std::vector<T> values;
+        ok = factoryHead(L, 4, 4, &c, &name) && listArg(L, 3, times) && listArg(L, 4, values);
+        if (ok) pushShared(L, Fn(c, name, times, values));
+    }
+    return ok ? 1 : raiseError(L);
 }
 
 // (curve, duration, loop, speed) after the head.
@@ -1439,7 +1444,7 @@ bool curveArgs(lua_State* L, VRC::Curve2D** curve, float* duration, bool* loop, 
 template <Animation2D* (*Fn)(AnimatorController*, const std::string&, VRC::Curve2D*, float, bool, float)>
 int factoryCurve(lua_State* L) {
     AnimatorController* c = nullptr;
-    std::string name;
+    const char* name = nullptr;
     VRC::Curve2D* curve = nullptr;
     float duration = 0, speed = 1;
     bool loop = false;
@@ -1451,7 +1456,7 @@ int factoryCurve(lua_State* L) {
 // createPositionAnimation(a, name), (a, name, frames, loop, speed) or (a, name, curve, duration, loop, speed).
 int factoryPosition(lua_State* L) {
     AnimatorController* c = nullptr;
-    std::string name;
+    const char* name = nullptr;
     if (!factoryHead(L, 2, 6, &c, &name)) return raiseError(L);
     const int n = lua_gettop(L);
     if (n == 2) {
@@ -1475,7 +1480,7 @@ int factoryPosition(lua_State* L) {
 // createScaleAnimation(a, name, frames) or (a, name, curve, duration, loop, speed).
 int factoryScale(lua_State* L) {
     AnimatorController* c = nullptr;
-    std::string name;
+    const char* name = nullptr;
     if (!factoryHead(L, 3, 6, &c, &name)) return raiseError(L);
     if (lua_gettop(L) == 3) {
         uint16_t frames = 0;
@@ -1490,7 +1495,7 @@ int factoryScale(lua_State* L) {
 // createAlphaAnimation(a, name, renderer|nil, curve, engine (ignored), duration, loop, speed).
 int factoryAlpha(lua_State* L) {
     AnimatorController* c = nullptr;
-    std::string name;
+    const char* name = nullptr;
     SpriteRenderer* renderer = nullptr;
     VRC::Curve2D* curve = nullptr;
     float duration = 0, speed = 1;
@@ -1506,7 +1511,7 @@ int factoryAlpha(lua_State* L) {
 // createFrameClampAnimation(a, name, renderer|nil, engine (ignored), duration, loop).
 int factoryFrameClamp(lua_State* L) {
     AnimatorController* c = nullptr;
-    std::string name;
+    const char* name = nullptr;
     SpriteRenderer* renderer = nullptr;
     float duration = 0;
     bool loop = false;

@@ -310,7 +310,18 @@ struct ScriptValue<T, std::enable_if_t<std::is_class_v<T>>> {
         const ScriptClass* cls = scriptClassOf<T>();
         return cls ? cls->typeName.c_str() : "record";
     }
-    static void push(lua_State* L, const T& v) { pushInstance(L, scriptClassOf<T>(), new T(v), true); }
+    // The copy belongs to the instance; a reference-counted class's copy takes
+    // its first reference here, which the instance's release drops.
+    static void push(lua_State* L, const T& v) {
+        const ScriptClass* cls = scriptClassOf<T>();
+        if (!cls) {
+            lua_pushnil(L);
+            return;
+        }
+        T* copy = new T(v);
+        if (cls->retain) cls->retain(copy);
+        pushInstance(L, cls, copy, true);
+    }
     static bool get(lua_State* L, int idx, T& out) {
         void* p = nullptr;
         ScriptInstance* inst = toInstance(L, idx);

@@ -18,6 +18,7 @@
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderObject.h"
+#include "render_core/framework/geometry/Box2D.h"
 
 namespace {
 
@@ -253,6 +254,17 @@ TEST_F(CurveEngineScriptTest, ScriptsUseTheAnimationFactory) {
     EXPECT_EQ(run(L, "return Calvorine.AnimationFactory.createScaleToAnimationWithKeys("
                      "factoryScene:getEntity('f'):getComponent('AnimatorComponent'), 'k', {0}, {'x'})"),
               "<error: Error in AnimationFactory::createScaleToAnimationWithKeys (arg 4), expected 'table of float' got 'table'>");
+    // The same refusals with a name too long for a short-string buffer: the
+    // error's long jump must leave no list or name behind (shown by the leak checker).
+    const std::string longName = std::string(64, 'n');
+    EXPECT_EQ(run(L, "return (pcall(Calvorine.AnimationFactory.createRotateToAnimationWithKeys, "
+                     "factoryScene:getEntity('f'):getComponent('AnimatorComponent'), '" + longName +
+                         "', {0, 1}, {1, 'x'}))"),
+              "false");
+    EXPECT_EQ(run(L, "return (pcall(Calvorine.AnimationFactory.createMoveToAnimation, "
+                     "factoryScene:getEntity('f'):getComponent('AnimatorComponent'), '" + longName +
+                         "', Calvorine.Vec2(0, 0), 3, 1))"),
+              "false");
 }
 
 TEST_F(CurveEngineScriptTest, SpriteManagerPathsAreConfined) {
@@ -370,4 +382,10 @@ TEST_F(CurveEngineScriptTest, ScriptsBuildGeneralEffectsAndReadShadersOnlyFromTh
         {"return (pcall(pass.setUniformVec2, pass, 'v', 3))", "false"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+    // The box a script gets is its own copy holding exactly the reference that
+    // the instance drops when collected (with none, the copy was never freed).
+    ASSERT_EQ(run(L, "box = fx:getBoundingbox() return box.m_min.x"), "-1");
+    VRC::Box2D* box = calv_lua_test::globalObject<VRC::Box2D>(L, "box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getRefCount(), 1);
 }

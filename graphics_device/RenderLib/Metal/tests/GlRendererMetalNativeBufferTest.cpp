@@ -202,7 +202,8 @@ TEST_P(GlRendererMetalNativeBuffer, FriendsFromTheManagerAreRememberedFriendsFro
     EXPECT_EQ(b.p->retainCount(), 3);  // each binding holds the buffer
     for (DeviceTexture t : {first, a, c}) metal->destroyTexture(t);
     EXPECT_EQ(b.p->retainCount(), 1);
-    manager->releaseTexture(shared);
+    EXPECT_TRUE(manager->releaseTexture(shared));
+    delete shared.texture;  // the manager forgets the record; its maker deletes it
     delete glMade;
     metal->deinit();
     delete metalDevice;
