@@ -257,8 +257,23 @@ void LustrinManager::updateInputOutputTexture() {
         for (const LESceneGroupInfo& g : entry.second.sceneGroups) groups.push_back(&g);
     }
     m_renderChain = planRenderChain(groups);
-    for (const RenderChainStep& step : m_renderChain.steps)
+    BuiltinObject* builtin = m_quorer ? m_quorer->getBuiltinObject() : nullptr;
+    // Asking for the highest index makes every middle texture below it too.
+    if (builtin && m_renderChain.maxRT > 0) builtin->getMiddleRenderTexture(m_renderChain.maxRT - 1);
+    for (const RenderChainStep& step : m_renderChain.steps) {
+        if (builtin && step.scene) {
+            step.scene->setOutputRenderTexture(builtin->getMiddleRenderTexture(step.outputRT));
+            for (size_t k = 0; k < step.inputRTs.size(); ++k) {
+                const int rt = step.inputRTs[k];
+                Texture* input = rt == RenderChainStep::kBuiltinInput
+                                     ? static_cast<Texture*>(builtin->getInputTexture())
+                                     : static_cast<Texture*>(builtin->getMiddleRenderTexture(rt));
+                step.scene->setInputTexture(LTGBuiltInTextureType(int(LTGBuiltInTextureType::INPUT0) + int(k)), input);
+            }
+        }
         m_viewer->getRednerScenes().push_back(SharePtr<Scene>(step.scene));
+    }
+    if (builtin) builtin->setMidRTsAttachmentType(LTGRenderTextureAttachment(m_renderChain.attachment));
 }
 
 void LustrinManager::setLoadedEffect(const EffectInfo& info) {
