@@ -63,6 +63,8 @@ EGLContext createEglContext(GLApi api, EGLContext share) {
 }
 
 thread_local GLContext* t_current = nullptr;
+// The wrapper of a context made current elsewhere in the process, per thread.
+thread_local std::unique_ptr<GLContext> t_adopted;
 
 }  // namespace
 
@@ -81,11 +83,11 @@ std::shared_ptr<GLShareGroup> GLShareGroup::processGroup() {
 }
 
 GLShareGroup::~GLShareGroup() {
-    if (m_root != EGL_NO_CONTEXT) eglDestroyContext(display().display, m_root);
+    if (m_owned && m_root != EGL_NO_CONTEXT) eglDestroyContext(display().display, m_root);
 }
 
-GLContext::GLContext(GLApi api, std::shared_ptr<GLShareGroup> group, void* context)
-    : m_api(api), m_shareGroup(std::move(group)), m_context(context) {}
+GLContext::GLContext(GLApi api, std::shared_ptr<GLShareGroup> group, void* context, bool owned)
+    : m_api(api), m_shareGroup(std::move(group)), m_context(context), m_owned(owned) {}
 
 std::unique_ptr<GLContext> GLContext::create(GLApi api, std::shared_ptr<GLShareGroup> shareGroup) {
     if (!shareGroup) shareGroup = GLShareGroup::create();
@@ -96,6 +98,8 @@ std::unique_ptr<GLContext> GLContext::create(GLApi api, std::shared_ptr<GLShareG
 }
 
 GLContext::~GLContext() {
+    if (t_current == this) t_current = nullptr;
+    if (!m_owned) return;
     const Display& d = display();
     if (eglGetCurrentContext() == m_context) {
         eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -112,11 +116,25 @@ bool GLContext::setCurrent(GLContext* ctx) {
         std::fprintf(stderr, "GLContext: eglMakeCurrent failed (error 0x%x)\n", eglGetError());
         return false;
     }
-    t_current = ctx;
+    // An adopted context is asked of EGL each time, since its owner may change it.
+    t_current = ctx && ctx->m_owned ? ctx : nullptr;
     return true;
 }
 
-GLContext* GLContext::current() { return t_current; }
+GLContext* GLContext::current() { return t_current ? t_current : adoptCurrent(); }
+
+GLContext* GLContext::adoptCurrent() {
+    EGLContext native = eglGetCurrentContext();
+    if (native == EGL_NO_CONTEXT) return nullptr;
+    if (!t_adopted || t_adopted->m_context != native) {
+        EGLint version = 0;
+        eglQueryContext(eglGetCurrentDisplay(), native, EGL_CONTEXT_CLIENT_VERSION, &version);
+        // Contexts made in its group share with it, as with the owner's own group.
+        std::shared_ptr<GLShareGroup> group(new GLShareGroup(native, false));
+        t_adopted.reset(new GLContext(version >= 3 ? GLApi::ES3 : GLApi::ES2, std::move(group), native, false));
+    }
+    return t_adopted.get();
+}
 
 void* GLContext::eglDisplay() const { return display().display; }
 

@@ -33,7 +33,10 @@ public:
 
     // Makes ctx current on the calling thread; null unbinds whatever is current.
     static bool setCurrent(GLContext* ctx);
-    // The context current on the calling thread through setCurrent, or null.
+    // The context current on the calling thread, or null.  One made current
+    // outside this module (a host program that loaded the engine as a library
+    // keeps its own copy of this class) is adopted: the engine renders on it
+    // and restores it, but never destroys it.
     static GLContext* current();
 
     // The API asked for at creation (Mesa reports its highest ES version for
@@ -47,11 +50,13 @@ public:
     void* eglContext() const { return m_context; }
 
 private:
-    GLContext(GLApi api, std::shared_ptr<GLShareGroup> group, void* context);
+    GLContext(GLApi api, std::shared_ptr<GLShareGroup> group, void* context, bool owned = true);
+    static GLContext* adoptCurrent();
 
     GLApi m_api;
     std::shared_ptr<GLShareGroup> m_shareGroup;
     void* m_context;
+    bool m_owned;
 };
 
 // A set of contexts that share GL objects.  Holds a hidden root context that
@@ -68,8 +73,10 @@ public:
     void* rootContext() const { return m_root; }
 
 private:
-    explicit GLShareGroup(void* root) : m_root(root) {}
+    friend class GLContext;
+    explicit GLShareGroup(void* root, bool owned = true) : m_root(root), m_owned(owned) {}
     void* m_root;
+    bool m_owned;
 };
 
 // True when an EGL display with OpenGL ES 3 can be opened on this machine.

@@ -2,6 +2,8 @@
 #include "platform/gl/testing/GlTestFixture.h"
 #include "platform/gl/testing/ImageCompare.h"
 
+#include <EGL/egl.h>
+
 #include <thread>
 
 using platform::GLApi;
@@ -98,6 +100,51 @@ TEST(GlContextLifetime, ShareGroupOutlivesTheContextThatMadeIt) {
 
     auto second = GLContext::create(GLApi::ES3, group);
     ASSERT_TRUE(GLContext::setCurrent(second.get()));
+    EXPECT_TRUE(glIsTexture(tex));
+    glDeleteTextures(1, &tex);
+    GLContext::setCurrent(nullptr);
+}
+
+// A host program that loads the engine as a library keeps its own copy of this
+// class: its context reaches this copy only as the thread's EGL context.
+TEST(GlContextAdoption, AContextMadeCurrentElsewhereIsAdoptedRestoredAndNeverDestroyed) {
+    if (!platform::glAvailable()) GTEST_SKIP() << "no EGL display";
+    auto owner = GLContext::create(GLApi::ES3);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(eglMakeCurrent(owner->eglDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, owner->eglContext()));
+    GLContext* adopted = GLContext::current();
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_NE(adopted, owner.get());
+    EXPECT_EQ(adopted->eglContext(), owner->eglContext());
+    EXPECT_EQ(adopted->api(), GLApi::ES3);
+    EXPECT_EQ(GLContext::current(), adopted) << "one wrapper while the same context stays current";
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+
+    // A context made in the adopted group sees the owner's objects, and the
+    // adopted context comes back when the engine restores it.
+    {
+        auto member = GLContext::create(GLApi::ES3, adopted->shareGroup());
+        ASSERT_NE(member, nullptr);
+        GLContext* previous = GLContext::current();
+        ASSERT_TRUE(GLContext::setCurrent(member.get()));
+        EXPECT_TRUE(glIsTexture(tex));
+        ASSERT_TRUE(GLContext::setCurrent(previous));
+        EXPECT_EQ(eglGetCurrentContext(), owner->eglContext());
+        EXPECT_EQ(GLContext::current(), adopted);
+    }
+    // The owner unbinds it behind this copy's back: nothing is current any more.
+    eglMakeCurrent(owner->eglDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    EXPECT_EQ(GLContext::current(), nullptr);
+    // Another context made current elsewhere replaces the wrapper; neither
+    // the old wrapper nor its group destroyed the owner's context.
+    auto other = GLContext::create(GLApi::ES3);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(eglMakeCurrent(other->eglDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, other->eglContext()));
+    ASSERT_NE(GLContext::current(), nullptr);
+    EXPECT_EQ(GLContext::current()->eglContext(), other->eglContext());
+    ASSERT_TRUE(GLContext::setCurrent(owner.get()));
     EXPECT_TRUE(glIsTexture(tex));
     glDeleteTextures(1, &tex);
     GLContext::setCurrent(nullptr);

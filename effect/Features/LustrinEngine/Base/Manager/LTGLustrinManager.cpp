@@ -14,7 +14,7 @@
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Platform.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinObject.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
@@ -29,9 +29,6 @@ namespace {
 
 // The application event that carries text-editor content to the scenes.
 constexpr int kSetTextEditorContentEvent = 10008;
-// Names under which the viewer finds the frame's input and output.
-constexpr const char* kFrameInputName = "#WY_IN";
-constexpr const char* kFrameOutputName = "#WY_OUT";
 
 std::atomic<void (*)(void*)> g_scriptBinders[LustrinManager::kBinderCount];
 
@@ -192,12 +189,9 @@ void LustrinManager::onUnload() {
     m_renderChain = RenderChainPlan();
     RendererDevice* device = m_quorer->getRendererDevice();
     if (device) device->bind(false);
-    if (DeviceTextureManager* textures = m_quorer->getDeviceTextureManager()) {
-        for (const Wrapped& w : m_wrapped) {
-            textures->unregisterTexture(kFrameInputName, w.texture);
-            textures->unregisterTexture(kFrameOutputName, w.texture);
-        }
-    }
+    // The builtin object must not keep handles of the wrappers destroyed below.
+    if (BuiltinObject* builtin = m_quorer->getBuiltinObject())
+        builtin->update(DeviceTexture(), 0, 0, DeviceTexture(), 0, 0);
     for (Wrapped& w : m_wrapped) destroyOwnTexture(w.texture);
     m_wrapped.clear();
     destroyOwnTexture(m_inputCopy);
@@ -244,12 +238,8 @@ int LustrinManager::processTexture(DeviceTexture in, DeviceTexture out, double t
     RendererDevice* device = m_quorer->getRendererDevice();
     if (source.isNull() || out.isNull() || !device) return 1;
     device->bind(false);
-    if (DeviceTextureManager* textures = m_quorer->getDeviceTextureManager()) {
-        textures->unregisterTexture(kFrameInputName, textures->getTexture(kFrameInputName));
-        textures->unregisterTexture(kFrameOutputName, textures->getTexture(kFrameOutputName));
-        textures->registerTexture(kFrameInputName, source);
-        textures->registerTexture(kFrameOutputName, out);
-    }
+    if (BuiltinObject* builtin = m_quorer->getBuiltinObject())
+        builtin->update(source, int(m_width), int(m_height), out, int(m_width), int(m_height));
     device->syncState();
     device->pushState();
     m_quorer->onUpdateFrame(m_lastStep);
@@ -267,8 +257,23 @@ void LustrinManager::updateInputOutputTexture() {
         for (const LESceneGroupInfo& g : entry.second.sceneGroups) groups.push_back(&g);
     }
     m_renderChain = planRenderChain(groups);
-    for (const RenderChainStep& step : m_renderChain.steps)
+    BuiltinObject* builtin = m_quorer ? m_quorer->getBuiltinObject() : nullptr;
+    // Asking for the highest index makes every middle texture below it too.
+    if (builtin && m_renderChain.maxRT > 0) builtin->getMiddleRenderTexture(m_renderChain.maxRT - 1);
+    for (const RenderChainStep& step : m_renderChain.steps) {
+        if (builtin && step.scene) {
+            step.scene->setOutputRenderTexture(builtin->getMiddleRenderTexture(step.outputRT));
+            for (size_t k = 0; k < step.inputRTs.size(); ++k) {
+                const int rt = step.inputRTs[k];
+                Texture* input = rt == RenderChainStep::kBuiltinInput
+                                     ? static_cast<Texture*>(builtin->getInputTexture())
+                                     : static_cast<Texture*>(builtin->getMiddleRenderTexture(rt));
+                step.scene->setInputTexture(LTGBuiltInTextureType(int(LTGBuiltInTextureType::INPUT0) + int(k)), input);
+            }
+        }
         m_viewer->getRednerScenes().push_back(SharePtr<Scene>(step.scene));
+    }
+    if (builtin) builtin->setMidRTsAttachmentType(LTGRenderTextureAttachment(m_renderChain.attachment));
 }
 
 void LustrinManager::setLoadedEffect(const EffectInfo& info) {

@@ -405,7 +405,8 @@ LuaManager::LuaManager(const BindCallback& callback) : m_bindCallback(callback) 
 LuaManager::~LuaManager() { deinit(); }
 
 void LuaManager::registerScriptHost() {
-    registerLuaValueFields();
+    // The library calls this while it loads, before its other statics are
+    // constructed: it only stores the factory; the value fields wait for init.
     ScriptManager::registerFactory([](void* callback) -> ScriptManager* {
         auto* bound = static_cast<BindCallback*>(callback);
         return new LuaManager(bound ? *bound : BindCallback());
