@@ -114,17 +114,20 @@ TEST_F(RegistryTest, PrimitiveRecordsMapNativeTypesAndMakeDefaults) {
 }
 
 TEST_F(RegistryTest, EngineIdsStepDownAndFileIdsStepUp) {
+    // The instance's own modules (the builtin object's textures) take the first
+    // engine ids, so the steps are checked from wherever the test starts.
     SharePtr<TestNode> a(create<TestNode>());
     SharePtr<TestNode> b(create<TestNode>());
-    EXPECT_EQ(a->getInstanceId(), -3);
-    EXPECT_EQ(b->getInstanceId(), -5);
+    EXPECT_LE(a->getInstanceId(), -3);
+    EXPECT_EQ(a->getInstanceId() % 2, -1);
+    EXPECT_EQ(b->getInstanceId(), a->getInstanceId() - 2);
     EXPECT_EQ(objects()->getNextHighestInstanceId(), 1);
     EXPECT_EQ(objects()->getNextHighestInstanceId(), 3);
     EXPECT_EQ(g_created, 2);
     EXPECT_TRUE(objects()->isLiveObject(a.get()));
     SharePtr<TestNode> c(lustrin_create_object<TestNode>());
     ASSERT_NE(c.get(), nullptr);
-    EXPECT_EQ(c->getInstanceId(), -7);
+    EXPECT_EQ(c->getInstanceId(), b->getInstanceId() - 2);
 }
 
 TEST_F(RegistryTest, UnknownClassesAndRecordsWithoutInstancesGiveNull) {
@@ -144,9 +147,11 @@ TEST_F(RegistryTest, ADuplicateIdKeepsTheFirstMappingAfterTheSecondDies) {
     EXPECT_EQ(g_removed, 1);
     EXPECT_EQ(objects()->idToPointer(21), first.get());
     // An engine id taken by hand is stepped past.
-    SharePtr<TestNode> manual(static_cast<TestNode*>(objects()->createObject(Name("TestNode"), -3)));
+    SharePtr<TestNode> probe(create<TestNode>());
+    const int taken = probe->getInstanceId() - 2;
+    SharePtr<TestNode> manual(static_cast<TestNode*>(objects()->createObject(Name("TestNode"), taken)));
     SharePtr<TestNode> next(create<TestNode>());
-    EXPECT_EQ(next->getInstanceId(), -5);
+    EXPECT_EQ(next->getInstanceId(), taken - 2);
 }
 
 TEST_F(RegistryTest, GuidsMapToTheLaterObjectAndAMismatchIsLogged) {

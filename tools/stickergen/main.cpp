@@ -312,6 +312,29 @@ bool stickerArscan(const std::string& out) {
         "        s:playClip(\"poster\", \"cover\", 0, 0)\n"
         "    end,\n"
         "}\n";
+    // The effect's own script hears the scan and logs the targets it finds and loses.
+    const std::string effectScript =
+        "-- The effect hears every frame's scan; it reports a target when it first\n"
+        "-- finds it and when it loses it, with its top-left corner (a fraction of the\n"
+        "-- frame).\n"
+        "local found = {}\n"
+        "EventHandles = {\n"
+        "    handleARScanEvent = function(self, info)\n"
+        "        local now = {}\n"
+        "        for i = 0, info:getCount() - 1 do\n"
+        "            local name = info:getName(i)\n"
+        "            now[name] = true\n"
+        "            if not found[name] then\n"
+        "                Calvorine.LOG_LEVEL(8, string.format(\"sticker_arscan: found %s at (%.4f, %.4f)\", name,\n"
+        "                                                     info:getValue(i, 0), info:getValue(i, 1)))\n"
+        "            end\n"
+        "        end\n"
+        "        for name in pairs(found) do\n"
+        "            if not now[name] then Calvorine.LOG_LEVEL(8, \"sticker_arscan: lost \" .. name) end\n"
+        "        end\n"
+        "        found = now\n"
+        "    end,\n"
+        "}\n";
     const std::string config = "{\n    \"version\": \"9.0.0\",\n    \"name\": \"sticker_arscan\",\n"
                                "    \"effect\": {\n        \"requirement\": {\"arscan\": true},\n"
                                "        \"Link\": [{\"type\": \"2DStickerV3\", \"path\": \"sticker\", \"zorder\": 10}]\n"
@@ -319,7 +342,8 @@ bool stickerArscan(const std::string& out) {
     return makeDirs(feature) && writeQuadrants(feature + "/cover.png") && writeText(out + "/config.json", config) &&
            writeText(feature + "/content.json", "{\n    \"tag\": \"sticker_arscan\",\n    \"needblend\": true,\n"
                                                 "    \"content\": {\"path\": \"sticker.json\"}\n}\n") &&
-           writeText(feature + "/sticker.json", sticker) && writeText(feature + "/event.lua", script);
+           writeText(feature + "/sticker.json", sticker) && writeText(feature + "/event.lua", script) &&
+           writeText(out + "/event.lua", effectScript);
 }
 
 }  // namespace
