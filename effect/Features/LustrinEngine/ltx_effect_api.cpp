@@ -266,7 +266,9 @@ void lustrinef_effect_destroy_message(void* handle) {
         QuorerManager::instance()->removeQuorer(static_cast<LustrinEngine::LustrinInterface*>(managerOf(handle)));
     }
     LustrinEngine::msg_effect_destroy msg;
-    LustrinEngine::MessageProxy proxy(center, msg, nullptr, nullptr, nullptr);
+    // Waited for: once destroy returns the engine is gone, so a host may unload
+    // the library or exit without the release still running on the message thread.
+    LustrinEngine::MessageProxy proxy(center, msg, nullptr, [] {}, nullptr);
     if (!proxy.postMessage()) {
         // No message thread to run it: release here rather than leak the engine.
         LE_LOGE("lustrinef_effect_destroy: destroy message refused; releasing on the caller's thread");

@@ -53,6 +53,9 @@ TEST_F(LustrinApiMessage, LiveHandleRendezvousAnswerZeroAndUpdateRuns) {
     EXPECT_EQ(r.at("process_nativeBuffer"), 0);
     EXPECT_EQ(r.at("on_touch_event"), 1);
     EXPECT_TRUE(ran);
+    // An instance left alive keeps its message thread running through the
+    // process's exit, where it races the static destructors.
+    lustrinef_effect_destroy(h);
 }
 
 TEST_F(LustrinApiMessage, UnifiedShaderSwitchActsAtOnce) {
