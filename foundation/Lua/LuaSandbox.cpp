@@ -186,10 +186,8 @@ int sandboxDofile(lua_State* L) {
     return lua_gettop(L) - 1;
 }
 
-int sandboxLoadstring(lua_State* L) {
-    size_t len = 0;
-    const char* s = luaL_checklstring(L, 1, &len);
-    const char* name = luaL_optstring(L, 2, s);
+// Loads text only: the function, or nil and the message, as load does.
+int loadTextChunk(lua_State* L, const char* s, size_t len, const char* name) {
     if (isBinaryChunk(s, len)) {
         lua_pushnil(L);
         lua_pushliteral(L, "precompiled chunks are not allowed");
@@ -199,6 +197,13 @@ int sandboxLoadstring(lua_State* L) {
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
+}
+
+int sandboxLoadstring(lua_State* L) {
+    size_t len = 0;
+    const char* s = luaL_checklstring(L, 1, &len);
+    const char* name = luaL_optstring(L, 2, s);
+    return loadTextChunk(L, s, len, name);
 }
 
 int sandboxLoad(lua_State* L) {
@@ -227,15 +232,7 @@ int sandboxLoad(lua_State* L) {
     luaL_pushresult(&b);
     size_t len = 0;
     const char* s = lua_tolstring(L, -1, &len);
-    if (isBinaryChunk(s, len)) {
-        lua_pushnil(L);
-        lua_pushliteral(L, "precompiled chunks are not allowed");
-        return 2;
-    }
-    if (luaL_loadbuffer(L, s, len, name) == 0) return 1;
-    lua_pushnil(L);
-    lua_insert(L, -2);
-    return 2;
+    return loadTextChunk(L, s, len, name);
 }
 
 // Looks a module up in the allowed folders: 1 with the loader pushed, 0 when

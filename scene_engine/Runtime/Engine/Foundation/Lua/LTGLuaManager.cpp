@@ -261,6 +261,19 @@ int pushHandler(lua_State* L) {
     return 0;
 }
 
+// Runs the function and its arguments on the stack top; a failure keeps the
+// handler's message for the caller's log line.
+int runCall(lua_State* L, LuaManager::CallFrame* f, int args, int handler) {
+    if (lua_pcall(L, args, 1, handler) != 0) {
+        const char* text = lua_tostring(L, -1);
+        f->failure = LuaManager::CallFrame::RUN;
+        f->error = text ? text : "unknown error";
+        return 0;
+    }
+    f->result = lua_to<Variant>(L, -1);
+    return 0;
+}
+
 int instanceCallBody(lua_State* L, LuaManager::CallFrame* f) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, f->ref);
     if (!lua_istable(L, 1)) {
@@ -280,14 +293,7 @@ int instanceCallBody(lua_State* L, LuaManager::CallFrame* f) {
         lua_push(L, *a);
         ++n;
     }
-    if (lua_pcall(L, n, 1, handler) != 0) {
-        const char* text = lua_tostring(L, -1);
-        f->failure = LuaManager::CallFrame::RUN;
-        f->error = text ? text : "unknown error";
-        return 0;
-    }
-    f->result = lua_to<Variant>(L, -1);
-    return 0;
+    return runCall(L, f, n, handler);
 }
 
 int globalCallBody(lua_State* L, LuaManager::CallFrame* f) {
@@ -314,14 +320,7 @@ int globalCallBody(lua_State* L, LuaManager::CallFrame* f) {
         else
             lua_pushnil(L);
     }
-    if (lua_pcall(L, 6, 1, handler) != 0) {
-        const char* text = lua_tostring(L, -1);
-        f->failure = LuaManager::CallFrame::RUN;
-        f->error = text ? text : "unknown error";
-        return 0;
-    }
-    f->result = lua_to<Variant>(L, -1);
-    return 0;
+    return runCall(L, f, 6, handler);
 }
 
 int getFieldBody(lua_State* L, LuaManager::CallFrame* f) {

@@ -122,6 +122,18 @@ bool resolveRect(const Rect& rect, LTGPortValueType type, float width, float hei
     return true;
 }
 
+// Viewport and scissor records share their x, y, width and height fields.
+template <class Record>
+const Record* resolveInto(const Rect& rect, LTGPortValueType type, float width, float height, Record& record) {
+    Rect r;
+    if (!resolveRect(rect, type, width, height, r)) return nullptr;
+    record.x = r.x;
+    record.y = r.y;
+    record.width = r.width;
+    record.height = r.height;
+    return &record;
+}
+
 }  // namespace
 
 // ---- viewport and scissor ---------------------------------------------------
@@ -151,13 +163,7 @@ void ViewportState::setValueType(LTGPortValueType t) {
 }
 
 const PipelineViewport* ViewportState::getPixelSizeState(float width, float height) {
-    Rect r;
-    if (!resolveRect(m_rect, m_portValueType, width, height, r)) return nullptr;
-    m_record.x = r.x;
-    m_record.y = r.y;
-    m_record.width = r.width;
-    m_record.height = r.height;
-    return &m_record;
+    return resolveInto(m_rect, m_portValueType, width, height, m_record);
 }
 
 void ScissorState::setRect(const Rect& rect) {
@@ -171,13 +177,7 @@ void ScissorState::setValueType(LTGPortValueType t) {
 }
 
 const PipelineScissor* ScissorState::getPixelSizeState(float width, float height) {
-    Rect r;
-    if (!resolveRect(m_rect, m_portValueType, width, height, r)) return nullptr;
-    m_record.x = r.x;
-    m_record.y = r.y;
-    m_record.width = r.width;
-    m_record.height = r.height;
-    return &m_record;
+    return resolveInto(m_rect, m_portValueType, width, height, m_record);
 }
 
 // ---- depth and stencil -------------------------------------------------------
