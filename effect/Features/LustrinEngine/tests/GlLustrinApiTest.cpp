@@ -225,6 +225,18 @@ TEST_F(GlLustrinApi, SceneGroupsChainThroughMiddleTexturesInTheirOrder) {
         EXPECT_EQ(manager->getViewer()->getRednerScenes().front()->getInputTexture(LTGBuiltInTextureType::INPUT0),
                   builtin->getInputTexture());
     }
+    // A scene's output render texture takes the scene's multisample mode.
+    {
+        QuorerSetter current(manager->getQuorer());
+        const SharePtr<Scene> front = manager->getViewer()->getRednerScenes().front();
+        front->setMsaa(int(LTGMSAAMode::MSAA_4X));
+        manager->updateInputOutputTexture();
+        ASSERT_NE(front->getOutputRenderTexture(), nullptr);
+        EXPECT_EQ(front->getOutputRenderTexture()->getMSAAMode(), LTGMSAAMode::MSAA_4X);
+        front->setMsaa(int(LTGMSAAMode::NONE));
+        manager->updateInputOutputTexture();
+        EXPECT_EQ(front->getOutputRenderTexture()->getMSAAMode(), LTGMSAAMode::NONE);
+    }
     lustrinef_effect_onUnload(engine);
     lustrinef_effect_destroy(engine);
     glDeleteTextures(1, &in);

@@ -140,6 +140,9 @@ public:
 
     // The viewer that shows the scene; not held.
     Viewer* getViewer() const { return m_viewer; }
+    // The "msaa" property: the multisample mode its output render texture takes.
+    int getMsaa() const { return m_msaa; }
+    void setMsaa(int mode) { m_msaa = mode; }
     void setViewer(Viewer* viewer) { m_viewer = viewer; }
     // Textures handed in by the host, by builtin texture type; not held.
     void setInputTexture(LTGBuiltInTextureType type, Texture* texture);

@@ -20,6 +20,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 
@@ -262,7 +263,9 @@ void LustrinManager::updateInputOutputTexture() {
     if (builtin && m_renderChain.maxRT > 0) builtin->getMiddleRenderTexture(m_renderChain.maxRT - 1);
     for (const RenderChainStep& step : m_renderChain.steps) {
         if (builtin && step.scene) {
-            step.scene->setOutputRenderTexture(builtin->getMiddleRenderTexture(step.outputRT));
+            RenderTexture* output = builtin->getMiddleRenderTexture(step.outputRT);
+            if (output) output->setMSAAMode(LTGMSAAMode(step.scene->getMsaa()));
+            step.scene->setOutputRenderTexture(output);
             for (size_t k = 0; k < step.inputRTs.size(); ++k) {
                 const int rt = step.inputRTs[k];
                 Texture* input = rt == RenderChainStep::kBuiltinInput
